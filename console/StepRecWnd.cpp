@@ -25,27 +25,30 @@ bool g_hidden = false;  // the check box was ticked: not shown again in this run
 std::function<void(int)> g_sink;
 
 // The keypad: the length buttons first (they latch), then the step back, beat and system moves.
+using stepkeypad::TSymbol;
+constexpr TSymbol kNote = TSymbol::kNote;
+
 const CBtnBmpStatic::TButton kButtons[] = {
-    {{150, 14, 49, 35}, 310, Qt::Key_Slash, false, "2/3"},
-    {{200, 14, 49, 35}, 311, Qt::Key_Asterisk, false, "2/6"},
-    {{250, 14, 48, 35}, 312, Qt::Key_Minus, false, "2/12"},
-    {{101, 50, 48, 49}, 313, Qt::Key_7, false, "3"},
-    {{150, 50, 49, 49}, 314, Qt::Key_8, false, "3/2"},
-    {{200, 50, 49, 49}, 315, Qt::Key_9, false, "3/4"},
-    {{101, 101, 48, 48}, 320, Qt::Key_4, false, "1/4"},
-    {{150, 101, 49, 48}, 321, Qt::Key_5, false, "1/8"},
-    {{200, 101, 49, 48}, 322, Qt::Key_6, false, "1/16"},
-    {{101, 150, 48, 49}, 317, Qt::Key_1, false, "2"},
-    {{150, 150, 49, 49}, 318, Qt::Key_2, false, "1"},
-    {{200, 150, 49, 49}, 319, Qt::Key_3, false, "1/2"},
-    {{101, 200, 98, 34}, 316, Qt::Key_0, false, "4"},
-    {{200, 200, 49, 34}, 323, Qt::Key_Period, false, "Del"},
-    {{8, 53, 29, 27}, 324, Qt::Key_Left, false, "<"},
-    {{58, 53, 29, 27}, 325, Qt::Key_Right, false, ">"},
-    {{250, 126, 48, 108}, 325, Qt::Key_Enter, false, "Enter"},
-    {{8, 152, 29, 27}, 326, Qt::Key_Left, true, "|<"},
-    {{58, 152, 29, 27}, 327, Qt::Key_Right, true, ">|"},
-    {{250, 50, 48, 74}, 327, Qt::Key_Plus, false, "+"},
+    {{150, 14, 49, 35}, 310, Qt::Key_Slash, false, {kNote, 2, false, true, "/"}},
+    {{200, 14, 49, 35}, 311, Qt::Key_Asterisk, false, {kNote, 3, false, true, "*"}},
+    {{250, 14, 48, 35}, 312, Qt::Key_Minus, false, {kNote, 4, false, true, "-"}},
+    {{101, 50, 48, 49}, 313, Qt::Key_7, false, {kNote, 1, true, false, "7"}},
+    {{150, 50, 49, 49}, 314, Qt::Key_8, false, {kNote, 2, true, false, "8"}},
+    {{200, 50, 49, 49}, 315, Qt::Key_9, false, {kNote, 3, true, false, "9"}},
+    {{101, 101, 48, 48}, 320, Qt::Key_4, false, {kNote, 4, false, false, "4"}},
+    {{150, 101, 49, 48}, 321, Qt::Key_5, false, {kNote, 5, false, false, "5"}},
+    {{200, 101, 49, 48}, 322, Qt::Key_6, false, {kNote, 6, false, false, "6"}},
+    {{101, 150, 48, 49}, 317, Qt::Key_1, false, {kNote, 1, false, false, "1"}},
+    {{150, 150, 49, 49}, 318, Qt::Key_2, false, {kNote, 2, false, false, "2"}},
+    {{200, 150, 49, 49}, 319, Qt::Key_3, false, {kNote, 3, false, false, "3"}},
+    {{101, 200, 98, 34}, 316, Qt::Key_0, false, {kNote, 0, false, false, "0"}},
+    {{200, 200, 49, 34}, 323, Qt::Key_Period, false, {TSymbol::kStepBack, 0, false, false, "Del"}},
+    {{8, 53, 29, 27}, 324, Qt::Key_Left, false, {TSymbol::kBeatBack, 0, false, false, ""}},
+    {{58, 53, 29, 27}, 325, Qt::Key_Right, false, {TSymbol::kBeatForward, 0, false, false, ""}},
+    {{250, 126, 48, 108}, 325, Qt::Key_Enter, false, {TSymbol::kBeatForward, 0, false, false, "Enter"}},
+    {{8, 152, 29, 27}, 326, Qt::Key_Left, true, {TSymbol::kBarBack, 0, false, false, "Ctrl"}},
+    {{58, 152, 29, 27}, 327, Qt::Key_Right, true, {TSymbol::kBarForward, 0, false, false, "Ctrl"}},
+    {{250, 50, 48, 74}, 327, Qt::Key_Plus, false, {TSymbol::kBarForward, 0, false, false, "+"}},
 };
 
 void RaisedFrame(QPainter& painter, const QRect& rect, bool sunken)
@@ -118,13 +121,9 @@ void CBtnBmpStatic::Press(int index)
 void CBtnBmpStatic::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0xD4, 0xD0, 0xC8));
-    painter.setPen(Qt::black);
-    for (const TButton& button : m_buttons) {
-        painter.fillRect(button.rect, QColor(0xE8, 0xE6, 0xE0));
-        painter.setPen(Qt::black);
-        painter.drawText(button.rect, Qt::AlignCenter, QString::fromLatin1(button.label));
-    }
+    stepkeypad::DrawPanels(painter, size());
+    for (const TButton& button : m_buttons)
+        stepkeypad::DrawKey(painter, button.rect, button.face);
     const int pressed = m_keyButton >= 0 ? m_keyButton : (m_pressedVisible ? m_pressed : -1);
     for (int i = 0; i < static_cast<int>(m_buttons.size()); ++i) {
         const QRect& r = m_buttons[static_cast<std::size_t>(i)].rect;

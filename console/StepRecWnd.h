@@ -7,10 +7,12 @@
 #include <QRect>
 #include <QWidget>
 
+#include "console/StepKeypadPicture.h"
+
 class QCheckBox;
 class QKeyEvent;
 
-// A picture whose rectangles are buttons: hover and pressed frames, a button held through the keyboard, and a
+// A picture whose rectangles are buttons (the keypad drawn by StepKeypadPicture): hover and pressed frames, a button held through the keyboard, and a
 // latched button (the chosen step length). A click tells the owner the button's command when the mouse is released
 // over the button it went down on.
 class CBtnBmpStatic final : public QWidget {
@@ -20,7 +22,7 @@ public:
         int command;
         int key;     // Qt key
         bool ctrl;
-        const char* label;
+        stepkeypad::TFace face;  // what the picture shows on the key
     };
     static constexpr int kLengthButtons = 13;  // buttons 0-12 choose a step length and latch
 

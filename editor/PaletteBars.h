@@ -28,6 +28,8 @@ public:
     void SetCommandSink(std::function<void(int commandId)> sink);
     // What a right click on a palette opens (the palette's control id and the screen point).
     void SetMenuHandler(std::function<void(int paletteId, QPoint globalPos)> handler);
+    // What tells the screen rectangle the first placement leaves clear (the active score's title and first line).
+    void SetKeepClearSource(std::function<QRect()> source) { m_keepClear = std::move(source); }
     // True when the window, or its top child window, carries a palette's control id (16384 to 16390).
     static bool IsPaletteWindow(const QWidget* window);
 
@@ -37,6 +39,7 @@ public:
     void FloatPalette(int paletteIndex, QPoint topLeft) override;
     QRect WorkArea() const override;
     QRect Workspace() const override;
+    QRect KeepClear() const override { return m_keepClear ? m_keepClear() : QRect(); }
     void Beep() override;
     void SelectToolButton(int paletteIndex, int toolId) override;
     void RefreshToolButtons() override;
@@ -46,5 +49,6 @@ public:
 private:
     std::array<std::unique_ptr<CPaletteBar>, CPaletteSet::kPaletteCount> m_palettes;
     platform::CommandTarget* m_router = nullptr;
+    std::function<QRect()> m_keepClear;
     QWidget* m_frame;  // the main frame, not owned
 };

@@ -1,5 +1,6 @@
 // Showing and placing the palettes: the placement block, its profile value, and where a newly shown palette goes.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "editor/KeyState.h"
@@ -20,6 +21,29 @@ constexpr std::uint32_t kDefaultPlacement[CPaletteSet::kPaletteCount] = {
     (136u << 12) | 101u,                               (136u << 12) | 156u,
     (136u << 12) | 233u,
 };
+
+// Where the default placement puts the palettes: the part of the workspace right of the part to keep clear,
+// else left of it, when the widest palette fits there; else below it; the whole workspace when nothing is to be
+// kept clear. Gaps are left at the edges.
+QRect PaletteRegion(const QRect& workspace, const QRect& keepClear,
+                    const std::array<QSize, CPaletteSet::kPaletteCount>& sizes)
+{
+    const QRect inner = workspace.adjusted(kWorkspaceGap, kWorkspaceGap, -kWorkspaceGap, -kWorkspaceGap);
+    const QRect clear = keepClear.intersected(workspace);
+    if (clear.isEmpty())
+        return inner;
+    int widest = 0;
+    for (const QSize& size : sizes)
+        widest = std::max(widest, size.width());
+    const int top = std::max(inner.top(), clear.top());
+    const QRect right(QPoint(clear.right() + 1 + kWorkspaceGap, top), inner.bottomRight());
+    if (right.width() >= widest)
+        return right;
+    const QRect left(QPoint(inner.left(), top), QPoint(clear.left() - 1 - kWorkspaceGap, inner.bottom()));
+    if (left.width() >= widest)
+        return left;
+    return QRect(QPoint(inner.left(), clear.bottom() + 1 + kWorkspaceGap), inner.bottomRight());
+}
 
 } // namespace
 
@@ -98,15 +122,18 @@ void CPaletteSet::LoadDefaultPlacement()
     m_factoryPlacement = true;
     const QRect workspace = m_windows ? m_windows->Workspace() : QRect();
     if (!workspace.isEmpty()) {
-        // Side by side from the workspace's top-left corner, in rows: below the bars, clear of the menu, the
-        // navigator and each other.
-        QPoint at = workspace.topLeft() + QPoint(kWorkspaceGap, kWorkspaceGap);
+        std::array<QSize, kPaletteCount> sizes;
+        for (int index = 0; index < kPaletteCount; ++index)
+            sizes[static_cast<std::size_t>(index)] = m_windows->PaletteFrame(index).size();
+        const QRect region = PaletteRegion(workspace, m_windows->KeepClear(), sizes);
+        // Side by side from the region's top-left corner, in rows: clear of the menu, the navigator, the score's
+        // first line and each other.
+        QPoint at = region.topLeft();
         int rowHeight = 0;
         for (int index = 0; index < kPaletteCount; ++index) {
-            const QSize size = m_windows->PaletteFrame(index).size();
-            if (at.x() + size.width() > workspace.left() + workspace.width() &&
-                at.x() > workspace.left() + kWorkspaceGap) {
-                at = QPoint(workspace.left() + kWorkspaceGap, at.y() + rowHeight + kWorkspaceGap);
+            const QSize size = sizes[static_cast<std::size_t>(index)];
+            if (at.x() + size.width() > region.left() + region.width() && at.x() > region.left()) {
+                at = QPoint(region.left(), at.y() + rowHeight + kWorkspaceGap);
                 rowHeight = 0;
             }
             m_placement[static_cast<std::size_t>(index)] =

@@ -81,6 +81,9 @@ public:
     // The part of the main window where the documents show, below its bars, in screen coordinates; empty when it
     // is not known (no main window, or not shown yet). The first placement of the palettes goes there.
     virtual QRect Workspace() const { return QRect(); }
+    // What the first placement leaves uncovered, in screen coordinates: the title and first line of the score
+    // shown; empty when no score shows.
+    virtual QRect KeepClear() const { return QRect(); }
     virtual void Beep() = 0;
     // The palette selects the tool's button (a tool chosen in a flyout becomes the flyout's face).
     virtual void SelectToolButton(int paletteIndex, int toolId) = 0;
@@ -186,12 +189,15 @@ public:
     void ShowAllPalettes(bool show);
     void CloseFlyouts();
     // The default placement: the first four palettes shown side by side in the workspace, the others after them
-    // hidden; where the workspace is not known, the factory placement at the work area's corner.
+    // hidden, beside the score's title and first line (right of them, else left, else below them) so that they
+    // cover neither; where the workspace is not known, the factory placement at the work area's corner.
     void LoadDefaultPlacement();
     // Saves the placement block in the profile, or loads the default and then the saved block over it.
     bool LoadOrSavePlacement(bool save);
     void CaptureOrApplyPlacement(bool capture);
     const Placement& GetPlacement() const { return m_placement; }
+    // True while the placement is the default one (nothing saved or captured).
+    bool IsFactoryPlacement() const { return m_factoryPlacement; }
     static QPoint PlacementPoint(std::uint32_t word)
     {
         return {static_cast<int>(word & 0xFFF), static_cast<int>((word >> 12) & 0xFFF)};

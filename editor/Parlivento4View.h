@@ -210,6 +210,9 @@ public:
     void ScrollToPoint(int x, int y, int mode, bool sync);
     // A client point in document-canvas pixels.
     QPoint ToCanvas(QPoint client) const;
+    // The screen rectangle of the part's title and first line, as far as the view shows them; empty when it
+    // shows neither.
+    QRect FirstLineScreenRect();
 
     // ---- read-outs and helpers of the other parts ----
     void RefreshRulerMarkers();

@@ -83,6 +83,19 @@ QPoint CParlivento4View::ToCanvas(QPoint client) const
     return client - QPoint(LeftMargin(), TopMargin()) + GetScrollOrigin();
 }
 
+QRect CParlivento4View::FirstLineScreenRect()
+{
+    QRect canvas;
+    // A view just shown takes its zoom and makes its editor a moment later; asked before, it does so now.
+    if (!m_initialised && isVisible())
+        OnInitialUpdate();
+    if (!m_initialised || !PrepareEditor() || !m_editor->FirstLineCanvasRect(canvas))
+        return QRect();
+    const QRect client = canvas.translated(QPoint(LeftMargin(), TopMargin()) - GetScrollOrigin());
+    const QRect shown = client.intersected(rect());
+    return shown.isEmpty() ? QRect() : QRect(mapToGlobal(shown.topLeft()), shown.size());
+}
+
 void CParlivento4View::InvalidateAll()
 {
     viewport()->update();

@@ -131,10 +131,13 @@ bool CParlivento4View::OnPartCommand(unsigned id)
     if (id == kFormatScoreCommand || id == kHeaderCommand) {
         if (!m_editor || !m_document)
             return false;
+        SnapshotRecognisedLayout();
         const bool changed = id == kFormatScoreCommand ? RunFormatScore(*m_editor, *m_document, this)
                                                        : RunScoreHeader(*m_editor, this);
         if (changed)
             UpdateAllViews(m_document, nullptr, kHintGeneral);
+        // Formatting ends the layout a recognition made: the scan moves to the Scan View, as after a ruler drag.
+        CheckRecognisedLayoutChange();
         return true;
     }
     if (id == kAssociateImagesCommand) {

@@ -632,6 +632,9 @@ public:
     // column `column`, the measure position (0 to 32768) and a staff-step code (32768 the bottom line); false when
     // the measure is not laid out on any page.
     bool CanvasPointOf(int staff, int column, std::int32_t position, std::int32_t step, QPoint& canvas);
+    // The canvas rectangle (device pixels) of the current part's first page from its top edge down to a little
+    // below its first line's lowest staff: the title and the first line. False when no line is laid out.
+    bool FirstLineCanvasRect(QRect& rect);
 
     // A device point as a hit point of the editor's zoom.
     CHitPoint MakeHitPoint(QPoint device) const;

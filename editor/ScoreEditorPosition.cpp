@@ -728,3 +728,20 @@ bool CScoreEditor::CanvasPointOf(int staff, int column, std::int32_t position, s
     }
     return false;
 }
+
+bool CScoreEditor::FirstLineCanvasRect(QRect& rect)
+{
+    // Room under the lowest staff's bottom line for its ledger notes and lyrics: six steps (three spaces).
+    constexpr std::int32_t kBelowFirstLine = 32768 - 6;
+    if (!ValidateIfStale() || !m_part || m_part->GetPageCount() == 0)
+        return false;
+    const CScorePage* page = m_part->GetPage(0);
+    if (page->GetRowCount() == 0 || page->GetRow(0)->GetStaffCount() == 0)
+        return false;
+    const CPageSystem* row = page->GetRow(0);
+    const QRect bounds = m_painter.GetPageBounds(page->GetPainterIndex());
+    m_painter.SelectStaff(row->GetStaff(row->GetStaffCount() - 1));
+    const int bottom = std::min(m_painter.StaffStepToY(kBelowFirstLine), bounds.bottom());
+    rect = QRect(bounds.topLeft(), QPoint(bounds.right(), bottom));
+    return rect.height() > 0;
+}

@@ -39,9 +39,25 @@ bool CMidiSystem::SetKeySignatureOp(COperationTransaction& transaction, int key,
     if (auto* column = dynamic_cast<CSystem*>(GetScorePartner())) {
         const auto count = static_cast<std::uint8_t>(key < 0 ? -key : key);
         const std::uint8_t accidentals = key > 0 ? CKeySignatureChunk::kSharps : key < 0 ? CKeySignatureChunk::kFlats : 0;
-        for (int slot = 0; slot < column->GetSlotCount(); ++slot)
-            if (CMeasure* measure = column->GetMeasure(slot))
-                measure->SetKeySignatureWithUndo(transaction, count, accidentals, false);
+        // The score's key keeps the mode too, so that its MIDI key event, rendered from it, says minor or major. A
+        // key in force from an earlier column that only changes its mode starts again here (drawn as nothing, the
+        // same signature continuing), so that the earlier columns keep theirs.
+        const bool minor = mode == 1;
+        for (int slot = 0; slot < column->GetSlotCount(); ++slot) {
+            CMeasure* measure = column->GetMeasure(slot);
+            CKeySignatureChunk* signature =
+                measure ? measure->SetKeySignatureWithUndo(transaction, count, accidentals, false) : nullptr;
+            if (!signature || signature->IsMinor() == minor)
+                continue;
+            if (!measure->KeySignatureStartsHere()) {
+                CKeySignatureChunk::InsertWithUndo(transaction, transaction.NewObjectId(), measure);
+                if (!measure->KeySignatureStartsHere())
+                    return false;
+                signature = measure->GetKeySignature();
+                signature->ChangeWithUndo(transaction, count, accidentals, 1);
+            }
+            signature->SetMinorWithUndo(transaction, minor);
+        }
         return true;
     }
     for (CMidiMeasure* measure : m_measures) {

@@ -483,7 +483,7 @@ void UpdateMidiKeySignature(const CKeySignatureChunk& signature, CMidiMeasure& m
     CMidiTrack* track = measure.GetTrack();
     if (!system || !track)
         return;
-    SetKeySignatureForTrack(*system, track->GetIndex(), signature.GetMidiKey(), 0);
+    SetKeySignatureForTrack(*system, track->GetIndex(), signature.GetMidiKey(), signature.IsMinor() ? 1 : 0);
 }
 
 CMidiTrackEvent* RefreshMidiEventFromScore(CMidiTrackEvent* event)

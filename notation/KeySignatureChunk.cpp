@@ -217,6 +217,12 @@ void CKeySignatureChunk::ChangeWithUndo(COperationTransaction& transaction, std:
     transaction.Add(std::make_unique<COpKeySignatureChg>(this, count, mode, courtesy));
 }
 
+void CKeySignatureChunk::SetMinorWithUndo(COperationTransaction& transaction, bool minor)
+{
+    if (minor != m_minor)
+        transaction.Add(std::make_unique<COpKeySignatureMinorChg>(this, minor));
+}
+
 CKeySignatureChunk* CKeySignatureChunk::InsertWithUndo(COperationTransaction& transaction, std::uint32_t id,
                                                        CMeasure* measure)
 {
@@ -244,6 +250,7 @@ std::uint32_t CKeySignatureChunk::PasteCopy(CMeasure* measure, COperationTransac
         return 0;
     map[GetId()] = target->GetId();
     target->ChangeWithUndo(transaction, m_count, m_mode, m_courtesy);
+    target->SetMinorWithUndo(transaction, m_minor);
     return target->GetId();
 }
 
@@ -254,6 +261,8 @@ void CKeySignatureChunk::Read(CEnfReader& reader)
     m_count = std::min(reader.ReadU8(), kMaxCount);
     m_courtesy = reader.ReadBool() ? 1 : 0;
     SetHidden(reader.ReadBool());
+    // The mode byte of a minor key; records without it (every file before it, and every major key) are major.
+    m_minor = reader.Remaining() > 0 && reader.ReadU8() == 1;
 }
 
 void CKeySignatureChunk::WriteBody(CEnfWriter& writer, int) const
@@ -262,6 +271,8 @@ void CKeySignatureChunk::WriteBody(CEnfWriter& writer, int) const
     writer.WriteU8(m_count);
     writer.WriteBool(m_courtesy != 0);
     writer.WriteBool(IsHidden());
+    if (m_minor)
+        writer.WriteU8(1);
 }
 
 void CKeySignatureChunk::BuildLayout(const CLayoutContext& context)
@@ -302,6 +313,9 @@ bool CKeySignatureChunk::DeleteWithUndo(COperationTransaction& transaction)
     if (transaction.RecordsUndo()) {
         ChangeWithUndo(transaction, m_count, m_mode, m_courtesy);
         SetVisibleWithUndo(transaction, true);
+        // A signature inserted again is major: undone, the minor mode is given back as count and mode are.
+        if (m_minor)
+            transaction.Add(std::make_unique<COpKeySignatureMinorChg>(this, m_minor));
     }
     transaction.Add(std::make_unique<COpKeySignatureDel>(this));
     transaction.End();

@@ -50,6 +50,12 @@ public:
     bool IsFlats() const { return m_mode == kFlats; }
     // The MIDI key: + count for sharps, - count for flats, 0 otherwise.
     int GetMidiKey() const;
+    // Whether the key is the minor one of its signature (what a MIDI key event says); false for major. Written
+    // only for a minor key, as a byte after the record's fields, which readers that do not know it skip.
+    bool IsMinor() const { return m_minor; }
+    void SetMinor(bool minor) { m_minor = minor; }
+    // The same through COpKeySignatureMinorChg; nothing when it already is.
+    void SetMinorWithUndo(COperationTransaction& transaction, bool minor);
 
     CKeySignatureChunk* GetPrevious() const { return m_previous; }
     CKeySignatureChunk* GetNext() const { return m_next; }
@@ -93,6 +99,7 @@ private:
     std::uint8_t m_mode = 0;
     std::uint8_t m_count = 0;
     std::uint8_t m_courtesy = 0;
+    bool m_minor = false;
     CKeySignatureChunk* m_next = nullptr;      // not owned
     CKeySignatureChunk* m_previous = nullptr;  // not owned
 };

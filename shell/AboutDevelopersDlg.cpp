@@ -58,6 +58,7 @@ CAboutDevelopersDlg::CAboutDevelopersDlg(QWidget* parent)
     m_text->setPalette(white);
     m_text->viewport()->installEventFilter(this);
     layout->addWidget(m_text);
+    m_link->setProperty("ctrlId", kLinkId);
     m_link->hide();
     layout->addWidget(m_link);
     auto* buttons = new QDialogButtonBox(this);

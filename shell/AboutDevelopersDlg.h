@@ -15,6 +15,7 @@ class CAboutDevelopersDlg final : public QDialog {
 public:
     static constexpr int kDialogId = 199;
     static constexpr int kTextId = 1152;
+    static constexpr int kLinkId = 1153;  // the toolkit's home, shown with the page of the free software
     static constexpr int kPageCount = 6;
 
     explicit CAboutDevelopersDlg(QWidget* parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -31,8 +32,8 @@ void Say(unsigned id, const std::string& path)
     platform::MessageBox(text, platform::Buttons::Ok, platform::Icon::Error);
 }
 
-// Exports the open score document of `scorePath` as a standard MIDI file of format 1, asking nothing: 1 when it
-// was written, else 0.
+// Exports the score of `scorePath` as a standard MIDI file of format 1, asking nothing: the open score document of
+// that path, or else the file opened for the export and closed again. 1 when it was written, else 0.
 int ExportForCd(const char* scorePath, const char* outputPath)
 {
     CParlivento4App* app = GetApp();
@@ -43,11 +44,26 @@ int ExportForCd(const char* scorePath, const char* outputPath)
         return 0;
     int result = 0;
     app->SetFlags(CParlivento4App::kFlagQuietExport);
+    bool found = false;
     for (const auto& document : scores->GetDocuments()) {
         auto* score = dynamic_cast<CParlivento4Doc*>(document.get());
         if (score && score->GetPathName() == scorePath) {
             result = score->ExportMidiFormat1(outputPath) ? 1 : 0;
+            found = true;
             break;
+        }
+    }
+    CMultiExtDocTemplate* holder = found ? nullptr : app->FindTemplateForPath(scorePath);
+    if (holder != nullptr) {
+        // A document open under another spelling of the path is the user's: it is exported but stays open.
+        std::vector<const platform::Document*> before;
+        for (const auto& document : holder->GetDocuments())
+            before.push_back(document.get());
+        if (platform::Document* opened = app->OpenDocumentFile(scorePath)) {
+            if (auto* score = dynamic_cast<CParlivento4Doc*>(opened))
+                result = score->ExportMidiFormat1(outputPath) ? 1 : 0;
+            if (std::find(before.begin(), before.end(), opened) == before.end())
+                holder->CloseDocument(*opened);
         }
     }
     app->ClearFlags(CParlivento4App::kFlagQuietExport);

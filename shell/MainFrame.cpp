@@ -402,8 +402,16 @@ void CMainFrame::AddChildFrame(CChildFrame* frame)
     m_mdiArea->setActiveSubWindow(frame);
     // The first window of a score document places the palettes as they were saved.
     if (frame->GetViewKind() == 1 && frame->GetTemplate() && frame->GetDocument()
-        && frame->GetTemplate()->GetFrames(*frame->GetDocument()).size() <= 1)
+        && frame->GetTemplate()->GetFrames(*frame->GetDocument()).size() <= 1) {
         ApplyPalettePlacement();
+        // The default placement goes beside the score's first line, which stands only once the window has its
+        // place (a file named on the command line opens before the main window shows): it is made again then.
+        if (CPaletteSet::Global().IsFactoryPlacement())
+            QTimer::singleShot(0, this, [this] {
+                if (CPaletteSet::Global().IsFactoryPlacement())
+                    ApplyPalettePlacement();
+            });
+    }
     if (QWidget* view = frame->GetActiveView())
         view->setFocus();
 }
@@ -419,6 +427,13 @@ void CMainFrame::CreatePalettes()
             ExecuteCommand(static_cast<unsigned>(id));
     });
     m_paletteBars->SetMenuHandler([this](int paletteId, QPoint globalPos) { ShowPaletteMenu(paletteId, globalPos); });
+    // The first placement goes beside the active score's title and first line.
+    m_paletteBars->SetKeepClearSource([this] {
+        const CChildFrame* frame = GetActiveFrame();
+        auto* view = frame ? dynamic_cast<CParlivento4View*>(frame->GetActiveView()) : nullptr;
+        CParlivento4View* pane = view ? view->GetEditPane() : nullptr;
+        return pane ? pane->FirstLineScreenRect() : QRect();
+    });
     CPaletteSet& palettes = CPaletteSet::Global();
     palettes.SetPaletteWindows(m_paletteBars.get());
     palettes.SetLastShownPalette(0);

@@ -113,6 +113,20 @@ std::unique_ptr<COperation> COpClefChg::CreateInverse() const
 
 // ---- key signatures ----
 
+namespace {
+
+// A key signature changed where `measure` stands: the MIDI twin's key event of that measure is rendered again, and
+// that of the next signature's first measure, which may now repeat the key before it or no longer do so.
+void KeyChangedAt(const CMeasure* measure)
+{
+    MidiSyncMeasureChanged(measure);
+    const CKeySignatureChunk* signature = measure ? measure->GetKeySignature() : nullptr;
+    if (const CKeySignatureChunk* next = signature ? signature->GetNext() : nullptr)
+        MidiSyncMeasureChanged(next->GetStartMeasure());
+}
+
+}  // namespace
+
 COpKeySignatureIns::COpKeySignatureIns(CMeasure* measure, std::uint32_t id)
 {
     SetPathFromMeasure(measure);
@@ -132,6 +146,7 @@ bool COpKeySignatureIns::Execute()
     signature->AddMeasure(measure);
     if (CStaff* staff = StaffOf(measure))
         staff->LinkKeySignatures();
+    KeyChangedAt(measure);
     return true;
 }
 
@@ -162,6 +177,7 @@ bool COpKeySignatureDel::Execute()
     delete signature;  // its measures let go of it
     if (CStaff* staff = StaffOf(measure))
         staff->LinkKeySignatures();
+    KeyChangedAt(measure);
     return true;
 }
 
@@ -193,6 +209,7 @@ bool COpKeySignatureChg::Execute()
     signature->SetValues(m_new[0], m_new[1], m_new[2]);
     if (CStaff* staff = StaffOf(Target<CMeasure>(CScorePath::kMeasure)))
         staff->LinkKeySignatures();
+    KeyChangedAt(signature->GetStartMeasure());
     return true;
 }
 
@@ -204,6 +221,36 @@ std::unique_ptr<COperation> COpKeySignatureChg::CreateInverse() const
         inverse->m_new[i] = m_old[i];
         inverse->m_old[i] = m_new[i];
     }
+    return inverse;
+}
+
+COpKeySignatureMinorChg::COpKeySignatureMinorChg(CKeySignatureChunk* signature, bool minor)
+    : m_new(minor), m_old(signature->IsMinor())
+{
+    if (CMeasure* first = signature->GetStartMeasure())
+        SetPathFromMeasure(first);
+    SetPathEntry(CScorePath::kChunk, signature);
+    SetDepth(kToChunk);
+}
+
+bool COpKeySignatureMinorChg::Execute()
+{
+    if (!EnsureResolved())
+        return false;
+    auto* signature = dynamic_cast<CKeySignatureChunk*>(Target<CChunk>(CScorePath::kChunk));
+    if (!signature)
+        return false;
+    signature->SetMinor(m_new);
+    KeyChangedAt(signature->GetStartMeasure());
+    return true;
+}
+
+std::unique_ptr<COperation> COpKeySignatureMinorChg::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpKeySignatureMinorChg>(new COpKeySignatureMinorChg());
+    CopyAddressTo(*inverse);
+    inverse->m_new = m_old;
+    inverse->m_old = m_new;
     return inverse;
 }
 

@@ -91,6 +91,19 @@ private:
     std::uint8_t m_old[3] = {0, 0, 0};
 };
 
+// Makes a key signature the minor or the major key of its signature.
+class COpKeySignatureMinorChg : public CScoreAtomOperation {
+public:
+    COpKeySignatureMinorChg(CKeySignatureChunk* signature, bool minor);
+    bool Execute() override;
+    std::unique_ptr<COperation> CreateInverse() const override;
+
+private:
+    COpKeySignatureMinorChg() = default;
+    bool m_new = false;
+    bool m_old = false;
+};
+
 // Shows or hides a key signature.
 class COpHideKeySignature : public CScoreAtomOperation {
 public:

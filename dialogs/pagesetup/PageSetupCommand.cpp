@@ -8,6 +8,7 @@
 #include "score/Part.h"
 #include "score/Score.h"
 #include "shell/Parlivento4Doc.h"
+#include "shell/ProgressDlg.h"
 #include "undo/OperationTransaction.h"
 
 namespace {
@@ -17,12 +18,12 @@ constexpr int kRecognisedLayoutParam = 0;
 }  // namespace
 
 void ApplyPageSetup(COperationTransaction& transaction, CScore& score, CPart& part,
-                    const CDialogDocumentPageSetup& dialog)
+                    const CDialogDocumentPageSetup& dialog, IProgress* progress)
 {
     if (dialog.IsAllParts())
-        score.ApplyPageTemplates(transaction, dialog.GetTemplates(), dialog.IsMinimizeReformatting(), nullptr);
+        score.ApplyPageTemplates(transaction, dialog.GetTemplates(), dialog.IsMinimizeReformatting(), progress);
     else
-        part.SetPageTemplatesWithUndo(transaction, dialog.GetTemplates(), dialog.IsMinimizeReformatting(), nullptr);
+        part.SetPageTemplatesWithUndo(transaction, dialog.GetTemplates(), dialog.IsMinimizeReformatting(), progress);
 }
 
 bool RunPageSetupFromView(CParlivento4View& view)
@@ -37,6 +38,8 @@ bool RunPageSetupFromView(CParlivento4View& view)
     if (!view.IsFullPagePreview())
         view.OnFullPagePreview();
 
+    // The layout a recognition made ends here; the check after the change moves the scan to the Scan View.
+    view.SnapshotRecognisedLayout();
     CDialogDocumentPageSetup dialog(&view);
     dialog.SetTemplates(part->GetPageTemplates());
     dialog.SetPartCount(score->GetPartCount());
@@ -45,13 +48,23 @@ bool RunPageSetupFromView(CParlivento4View& view)
     const int answer = dialog.exec();
     if (answer == QDialog::Accepted || answer == CDialogDocumentPageSetup::kApply) {
         transaction->Begin(kPageSettingsStep);
+        // Every part of a long score laid out again takes a while: the work runs beside a progress window (shown
+        // after half a second), and the views draw nothing of the score while it is busy.
         document->SetBusy(true);
-        ApplyPageSetup(*transaction, *score, *part, dialog);
+        CProgressDlg progress(
+            [&](CProgressDlg& shown, void*) {
+                ApplyPageSetup(*transaction, *score, *part, dialog, &shown);
+                return 1;
+            },
+            nullptr);
+        progress.SetStatusTextId(kPageSettingsStep);
+        progress.Run();
         document->SetBusy(false);
         if (score->GetParam(kRecognisedLayoutParam))
             score->SetParamWithUndo(*transaction, kRecognisedLayoutParam, false);
         transaction->End();
         score->Repaginate();
+        view.CheckRecognisedLayoutChange();
     }
     if (answer != CDialogDocumentPageSetup::kApply)
         view.OnReturnToMainView();

@@ -20,6 +20,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "platform/Folders.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/e2e/ProgramRunner.h"
 #include "tests/support/GuidePictures.h"
@@ -254,6 +255,75 @@ TEST(AppCommandsProgram, HelpManualWithoutAPdfViewerSaysWhereTheManualIs)
                           .match(log);
     ASSERT_TRUE(said.hasMatch()) << log.toStdString();
     EXPECT_TRUE(std::filesystem::is_regular_file(said.captured(1).toStdString())) << said.captured(1).toStdString();
+}
+
+// Help > About, a double-click on its picture: the credits open on their first page; Next turns the pages (the
+// second shows the toolkit's link, which a click hands to the desktop; the third and sixth retitle the window;
+// the sixth's button reads OK and closes the credits), and the About box is left open behind them.
+TEST(AppCommandsProgram, TheAboutBoxPictureOpensTheCreditsWhosePagesTurnAndWhoseLinkOpens)
+{
+    e2e::ProgramHome home("about-credits");
+    const QString credits = QStringLiteral(
+        "dialog=199@title+1152:show+1153:show+1:click+1152:show+1153:show+1153:click+1:click+title+1:click+1:click+"
+        "1:click+title+1:show+1:click+1");
+    const QString log = DriveOnDesktop(home, "browser.desktop", "dialog=100@1076:double+1;" + credits + ";menu=57664");
+    EXPECT_TRUE(log.contains("driver: menu 57664 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 100")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 199")) << log.toStdString();
+    EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: control 1152 shown=1 text=Parlivento\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: control 1153 shown=0")) << "no link on the first page\n" << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: control 1152 shown=1 text=Built on free software:")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: control 1153 shown=1 text=https://www.qt.io/")) << log.toStdString();
+    EXPECT_TRUE(log.contains("external: https://www.qt.io/")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog title Publisher")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog title Developers")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog title Music")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: control 1 shown=1 text=OK")) << log.toStdString();
+    // The last Next closes the credits; the About box's own OK then ends it.
+    EXPECT_TRUE(log.contains("driver: control 1 enabled=1 clicked open=0")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: control 1076 enabled=1 double-clicked open=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog ends with 1")) << log.toStdString();
+}
+
+// File > CD Writer with one score open, the library asking also for a score that is not open: both are written
+// as MIDI files of format 1; the score not open was opened for it and closed again. The program folder is the
+// program's own, seen through links, with the stand-in CD-writer library beside them.
+TEST(AppCommandsProgram, TheCdWriterExportsAScoreThatIsNotOpenAndClosesItAgain)
+{
+    e2e::ProgramHome home("cd-writer");
+    const fs::path programFolder = home.Folder() / "program";
+    fs::create_directories(programFolder);
+    const fs::path own = platform::FindProgramFolder(fs::path(PARLIVENTO_PROGRAM).parent_path().string());
+    for (const fs::directory_entry& entry : fs::directory_iterator(own))
+        fs::create_symlink(entry.path(), programFolder / entry.path().filename());
+    fs::copy_file(FAKE_CD_WRITER, programFolder / "libpvcd.so", fs::copy_options::overwrite_existing);
+    const fs::path open = home.Folder() / "open.enf";
+    const fs::path closed = home.Folder() / "closed.enf";
+    for (const fs::path& path : {open, closed}) {
+        CScore score;
+        score.SetTitle(path.stem().string());
+        scoretest::AddGridPart(score, 1, 2);
+        ASSERT_TRUE(score.SaveEnfFile(path.string()));
+    }
+    home.SetEnvironment("PARLIVENTO_DATA", QString::fromStdString(programFolder.string()));
+    home.SetEnvironment("PVCD_ALSO_ASK", QString::fromStdString(closed.string()));
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(open.string())}, "menu=34103;documents", log,
+                                    kAppCommandsTimeoutMs))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 34103 found=1 enabled=1")) << log.toStdString();
+    EXPECT_FALSE(log.contains("driver: message")) << log.toStdString();
+    for (const fs::path& score : {fs::canonical(open), closed}) {
+        EXPECT_EQ(testsupport::FileText(score.string() + ".cd"), "1\n") << score;
+        const std::string midi = testsupport::FileText(score.string() + ".mid");
+        ASSERT_GE(midi.size(), 10u) << score << "\n" << log.toStdString();
+        EXPECT_EQ(midi.substr(0, 4), "MThd") << score;
+        EXPECT_EQ(midi[9], 1) << score << ": format 1";
+    }
+    const QString documents = log.section("driver: documents ", 1).section('\n', 0, 0);
+    EXPECT_TRUE(documents.contains("open.enf")) << log.toStdString();
+    EXPECT_FALSE(documents.contains("closed.enf")) << "closed again\n" << log.toStdString();
 }
 
 }  // namespace

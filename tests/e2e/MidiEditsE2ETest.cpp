@@ -32,6 +32,7 @@
 #include "notation/VeBaseChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
+#include "notation/KeySignatureChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -795,4 +796,51 @@ TEST(MidiEditsProgram, AnInsertPasteSavesTheTimeSignatureWhereItMoved)
     // measure 2 now stands too; the notes that opened measures 3 and 4 a half note on.
     EXPECT_EQ(saved.places, (std::vector<std::string>{"1:0", "1:240", "2:0", "2:240", "2:240", "3:240", "4:240"}))
         << log.toStdString();
+}
+
+// A key set on a column of a score's MIDI overview keeps its mode: a double click in the ruler over bar 2 (ticks 480
+// to 960 of the twin, pixels 170 to 290) opens Measure Settings, two sharps (entry 9) in minor, OK; File > Save,
+// then Undo and Save As. The saved score's bar 2 starts two sharps in minor; bar 1 keeps its key; undone, bar 2 is
+// in the key before it again, major.
+TEST(MidiEditsProgram, AKeySetInAScoresOverviewKeepsMinor)
+{
+    e2e::ProgramHome home("midi-edits-key-mode");
+    const fs::path path = home.Folder() / "sung.enf";
+    const fs::path undone = home.Folder() / "undone.enf";
+    ASSERT_TRUE(WriteSungScore(path, 40));
+    int keyBefore = 0;
+    {
+        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(path);
+        ASSERT_NE(document, nullptr);
+        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+        const CKeySignatureChunk* key = staff->GetMeasure(0)->GetKeySignature();
+        keyBefore = key ? key->GetMidiKey() : 0;
+        ASSERT_NE(keyBefore, 2) << "the test needs another key";
+    }
+    const QString steps = QStringLiteral(
+        "menu=33133;dialog=313@20951:9+20953:1+1;viewclick=double:230,10;menu=57603;menu=57643;menu=57604;state");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kMidiEditsTimeoutMs,
+                                    QString::fromStdString("file=" + undone.string() + "=0")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 313")) << log.toStdString();
+    EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: control 20953 enabled=1 set 1")) << log.toStdString();
+
+    struct Saved {
+        fs::path file;
+        int key;
+        bool minor;
+    };
+    for (const Saved& saved : {Saved{path, 2, true}, Saved{undone, keyBefore, false}}) {
+        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(saved.file);
+        ASSERT_NE(document, nullptr) << saved.file << "\n" << log.toStdString();
+        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+        const CKeySignatureChunk* first = staff->GetMeasure(0)->GetKeySignature();
+        EXPECT_EQ(first ? first->GetMidiKey() : 0, keyBefore) << saved.file;
+        EXPECT_FALSE(first && first->IsMinor()) << saved.file;
+        const CKeySignatureChunk* second = staff->GetMeasure(1)->GetKeySignature();
+        EXPECT_EQ(second ? second->GetMidiKey() : 0, saved.key) << saved.file << "\n" << log.toStdString();
+        EXPECT_EQ(second && second->IsMinor(), saved.minor) << saved.file << "\n" << log.toStdString();
+    }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QRect>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -138,6 +139,47 @@ TEST(PaletteToolsProgram, PalettesStayWithScoreWindows)
             shown << line.section("driver: palettes shown=", 1).trimmed();
     EXPECT_EQ(shown, (QStringList{"16384", "", "16384"})) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: palette window 16384 title=Notes & Rests full=1 tool=1")) << log.toStdString();
+}
+
+// A "<x>,<y>,<width>,<height>" rectangle of the driver's log; an empty one when the text is not one.
+QRect RectOf(const QString& text)
+{
+    const QStringList parts = text.trimmed().split(',');
+    if (parts.size() != 4)
+        return QRect();
+    return QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+}
+
+// A score named on the command line with a title and two systems: the palettes that its first window brings out
+// stand beside its title and first line, not over them, and each shows its whole title.
+TEST(PaletteToolsProgram, PalettesFirstShownLeaveTheTitleAndFirstLineClear)
+{
+    e2e::ProgramHome home("palette-placement");
+    const fs::path file = home.Folder() / "titled.enf";
+    {
+        CScore score;
+        score.SetTitle("A Title To Keep In Sight");
+        scoretest::AddGridPart(score, 2, 8);
+        ASSERT_TRUE(score.SaveEnfFile(file.string()));
+    }
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(file.string())}, QStringLiteral("palettes"), log,
+                                    90000))
+        << log.toStdString();
+    const QRect firstLine = RectOf(log.section("driver: first line ", 1).section('\n', 0, 0));
+    ASSERT_FALSE(firstLine.isEmpty()) << log.toStdString();
+    int shown = 0;
+    for (const QString& line : log.split('\n')) {
+        if (!line.contains("driver: palette window "))
+            continue;
+        ++shown;
+        const QRect frame = RectOf(line.section("frame=", 1));
+        ASSERT_FALSE(frame.isEmpty()) << line.toStdString();
+        EXPECT_FALSE(frame.intersects(firstLine))
+            << "covers the title or the first line " << line.toStdString() << "\n" << log.toStdString();
+        EXPECT_TRUE(line.contains(" full=1 ")) << line.toStdString();
+    }
+    EXPECT_EQ(shown, 4) << "the first four palettes come out\n" << log.toStdString();
 }
 
 }  // namespace

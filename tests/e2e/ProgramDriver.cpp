@@ -26,7 +26,12 @@
 // (text, check state, list or tree row, combo index or entry text, slider position; "<page id>/<control id>" names a
 // control of one page of a dialog whose pages reuse ids), "<control id>:click" clicks it (logging whether it
 // was enabled and whether the dialog is still open after the click), "grab:<path>" saves a picture of the dialog,
-// "labels" logs each label's text as it shows and whether it fits (LogLabels);
+// "labels" logs each label's text as it shows and whether it fits (LogLabels), "title" the dialog's title ("driver:
+// dialog title <title>"), "<control id>:show" whether the control shows and the first line of its text ("driver:
+// control <id> shown=<1 or 0> text=<text>"), "<control id>:double" double-clicks it with real input events,
+// "<control id>:cell=<row>,<column>" clicks a cell of a list of cells (CScrollListBox) with real input events,
+// "<control id>:choose=<index>" chooses a combo box's entry as its drop-down list does, "accept" accepts the dialog
+// as Enter does (a dialog may stay open, storing an edit first; logs "driver: dialog accepted open=<1 or 0>");
 // finally the button ends the dialog (1 accepts, 2 rejects, any other id is clicked, or ends the dialog with that
 // code when no control has it). Queued dialog steps serve the dialogs in the order they open, so they come before
 // the step that opens them; a step that names its dialog id lets dialogs without an id (progress dialogs) pass.
@@ -109,11 +114,13 @@
 #include <QAction>
 #include <QImage>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QToolBar>
 #include <QTest>
 #include <QStringList>
 
 #include "console/PVMiniConsole.h"
+#include "dialogs/document/ScrollListBox.h"
 #include "editor/PaletteBars.h"
 #include "editor/ToolBox.h"
 #include "editor/ToolBoxBtn.h"
@@ -454,6 +461,41 @@ void Click(QWidget* control)
     QCoreApplication::sendEvent(control, &release);
 }
 
+// A double-click in the middle of a control, with real input events, as the mouse sends it.
+void DoubleClick(QWidget* control)
+{
+    if (control->isEnabled())
+        QTest::mouseDClick(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
+}
+
+// A press and release with real input events in the middle of a cell of a list of cells; false when the control is
+// no such list or has no such cell.
+bool ClickCell(QWidget* control, int row, int column)
+{
+    auto* list = qobject_cast<CScrollListBox*>(control);
+    const QRect cell = list ? list->CellRect(row, column) : QRect();
+    if (cell.isEmpty())
+        return false;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    return true;
+}
+
+// The text a control shows: a label's, a button's, an edit's (plain text of a multi-line one).
+QString ControlText(const QWidget* control)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(control))
+        return label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+        return button->text();
+    if (const auto* edit = qobject_cast<const QLineEdit*>(control))
+        return edit->text();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(control))
+        return plain->toPlainText();
+    if (const auto* combo = qobject_cast<const QComboBox*>(control))
+        return combo->currentText();
+    return QString();
+}
+
 void SetControl(QWidget* control, const QString& value)
 {
     if (auto* edit = qobject_cast<QLineEdit*>(control))
@@ -527,6 +569,16 @@ void ServeDialog(QDialog& dialog, const DialogScript& script)
             LogLabels(dialog);
             continue;
         }
+        if (name == "accept") {
+            dialog.accept();
+            QCoreApplication::processEvents();
+            qCInfo(lcShell).noquote() << QStringLiteral("driver: dialog accepted open=%1").arg(alive && alive->isVisible() ? 1 : 0);
+            continue;
+        }
+        if (name == "title") {
+            qCInfo(lcShell).noquote() << QStringLiteral("driver: dialog title %1").arg(dialog.windowTitle());
+            continue;
+        }
         if (name == "grab") {
             const bool saved = dialog.grab().save(value, "PNG");
             qCInfo(lcShell).noquote() << QStringLiteral("driver: grabbed dialog %1 saved=%2").arg(value).arg(saved ? 1 : 0);
@@ -538,6 +590,46 @@ void ServeDialog(QDialog& dialog, const DialogScript& script)
             continue;
         }
         const bool enabled = control->isEnabled();
+        if (value == "show") {
+            qCInfo(lcShell).noquote() << QStringLiteral("driver: control %1 shown=%2 text=%3")
+                                             .arg(name)
+                                             .arg(control->isVisibleTo(&dialog) ? 1 : 0)
+                                             .arg(ControlText(control).section('\n', 0, 0));
+            continue;
+        }
+        if (value.startsWith("cell=")) {
+            const QStringList at = value.section('=', 1).split(',');
+            const bool found = ClickCell(control, at.value(0).toInt(), at.value(1).toInt());
+            qCInfo(lcShell).noquote() << QStringLiteral("driver: control %1 cell %2 clicked=%3")
+                                             .arg(name)
+                                             .arg(value.section('=', 1))
+                                             .arg(found ? 1 : 0);
+            continue;
+        }
+        if (value.startsWith("choose=")) {
+            // A combo box's entry chosen from its list, as the user's choice sends it (activated, even when the
+            // entry was already current).
+            auto* combo = qobject_cast<QComboBox*>(control);
+            const int index = value.section('=', 1).toInt();
+            const bool found = combo && index >= 0 && index < combo->count();
+            qCInfo(lcShell).noquote() << QStringLiteral("driver: control %1 chose %2 found=%3")
+                                             .arg(name)
+                                             .arg(index)
+                                             .arg(found ? 1 : 0);
+            if (found) {
+                combo->setCurrentIndex(index);
+                Q_EMIT combo->activated(index);
+            }
+            continue;
+        }
+        if (value == "double") {
+            DoubleClick(control);
+            qCInfo(lcShell).noquote() << QStringLiteral("driver: control %1 enabled=%2 double-clicked open=%3")
+                                             .arg(name)
+                                             .arg(enabled ? 1 : 0)
+                                             .arg(alive && alive->isVisible() ? 1 : 0);
+            continue;
+        }
         if (value == "click") {
             Click(control);
             QCoreApplication::processEvents();
@@ -1033,9 +1125,17 @@ void ActivateWindow(CParlivento4App& app, int number)
     qCInfo(lcShell).noquote() << QStringLiteral("driver: activated %1 found=%2").arg(number).arg(found ? 1 : 0);
 }
 
+// A screen rectangle as the log writes it: "<x>,<y>,<width>,<height>".
+QString RectText(const QRect& rect)
+{
+    return QStringLiteral("%1,%2,%3,%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
 // The notation palettes on screen: "driver: palettes shown=<control ids>" and, for each one shown, "driver: palette
-// window <id> title=<title> full=<1 or 0> tool=<1 or 0>", full saying whether the window is wide enough for its
-// title and tool whether it is a tool window of the main window (kept above it).
+// window <id> title=<title> full=<1 or 0> tool=<1 or 0> frame=<rectangle>", full saying whether the window is wide
+// enough for its title, tool whether it is a tool window of the main window (kept above it) and frame its place on
+// screen; then "driver: first line <rectangle>", the screen rectangle of the active score's title and first line
+// ("none" without a score view; RectText writes rectangles).
 void LogPalettes(CParlivento4App& app)
 {
     Settle();
@@ -1051,13 +1151,18 @@ void LogPalettes(CParlivento4App& app)
                                                     kTitleBarButtons;
         const bool tool = palette->isWindow() && palette->windowFlags().testFlag(Qt::Tool) &&
                           palette->parentWidget() == app.GetMainFrame();
-        qCInfo(lcShell).noquote() << QStringLiteral("driver: palette window %1 title=%2 full=%3 tool=%4")
+        const QRect frame = palette->frameGeometry();
+        qCInfo(lcShell).noquote() << QStringLiteral("driver: palette window %1 title=%2 full=%3 tool=%4 frame=%5")
                                          .arg(CPaletteSet::kFirstPaletteId + index)
                                          .arg(palette->windowTitle())
                                          .arg(full ? 1 : 0)
-                                         .arg(tool ? 1 : 0);
+                                         .arg(tool ? 1 : 0)
+                                         .arg(RectText(frame));
     }
     qCInfo(lcShell).noquote() << QStringLiteral("driver: palettes shown=%1").arg(shown.join(','));
+    CParlivento4View* view = ActiveScoreView(app);
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: first line %1")
+                                     .arg(view ? RectText(view->FirstLineScreenRect()) : QStringLiteral("none"));
 }
 
 // Where the keyboard goes: the active window's title and whether the focus is in the active score view.

@@ -26,6 +26,7 @@
 #include "score/SystemManager.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/e2e/ProgramRunner.h"
+#include "tests/support/KeyPictureInk.h"
 #include "tests/support/QuarterScore.h"
 #include "tests/support/SmallMidiFile.h"
 
@@ -213,6 +214,55 @@ TEST(RecordingProgram, RecordedNotesGoToTheChannelsTheOverviewShows)
     EXPECT_EQ(notes[64].tick, 0);
     EXPECT_EQ(notes[64].track, notes[72].track) << "the tune's own track";
     EXPECT_EQ(notes[72].tick, 1920);
+}
+
+// Step Time Recording on a MIDI file: the keypad window comes out and shows its picture, each length key with its
+// note: the quarter note's filled head and stem, the whole note's open head without one, the sixty-fourth's flags.
+TEST(RecordingProgram, TheStepTimeKeypadShowsTheNoteOfEachLength)
+{
+    e2e::ProgramHome home("step-keypad");
+    const fs::path path = home.Folder() / "tune.mid";
+    {
+        testsupport::SmallMidiFile file(120);
+        const int track = file.AddTrack("Tune", 0, 0);
+        file.AddNote(track, 72, 0, 480);
+        ASSERT_TRUE(file.WriteTo(path));
+    }
+    const fs::path wav = home.Folder() / "silence.wav";
+    const fs::path keypad = home.Folder() / "keypad.png";
+    const QString steps = QStringLiteral("nullmidiin=%1;dialog=347@2089:0+1;menu=22459;keys=Space;render=0.2;"
+                                         "grabwindow=Step Time Recording Keyboard=%2;keys=Space")
+                              .arg(QString::fromStdString(wav.string()), QString::fromStdString(keypad.string()));
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kRecordingTimeoutMs))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 22459 found=1 enabled=1")) << log.toStdString();
+    ASSERT_TRUE(log.contains("driver: grabbed window Step Time Recording Keyboard")) << log.toStdString();
+    const QImage window = QImage(QString::fromStdString(keypad.string())).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(window.isNull());
+    // The keypad's panel (the darker grey the keys sit in) places the picture in the window: its top edge is row 9
+    // of the picture, the arrow panel's left edge column 3.
+    int top = window.height();
+    int left = window.width();
+    for (int y = 0; y < window.height(); ++y)
+        for (int x = 0; x < window.width(); ++x)
+            if (window.pixel(x, y) == qRgb(0x9A, 0x98, 0x92)) {
+                top = std::min(top, y);
+                left = std::min(left, x);
+            }
+    ASSERT_LT(top, window.height()) << "no keypad panel in the window";
+    const QPoint origin(left - 3, top - 9);
+    // The keys of the quarter (2), the whole note (0) and the sixty-fourth (6), as the keypad places them.
+    const testsupport::TKeyInk quarter = testsupport::MeasureKeyInk(window, QRect(150, 150, 49, 49).translated(origin));
+    const testsupport::TKeyInk whole = testsupport::MeasureKeyInk(window, QRect(101, 200, 98, 34).translated(origin));
+    const testsupport::TKeyInk shortest =
+        testsupport::MeasureKeyInk(window, QRect(200, 101, 49, 48).translated(origin));
+    EXPECT_TRUE(quarter.solidBlock) << "a filled head";
+    EXPECT_GE(quarter.longestStroke, 16) << "a stem";
+    EXPECT_FALSE(whole.solidBlock) << "an open head";
+    EXPECT_LT(whole.longestStroke, 10) << "no stem";
+    EXPECT_GT(whole.pixels, 20);
+    EXPECT_GT(shortest.pixels, quarter.pixels) << "four flags";
 }
 
 }  // namespace

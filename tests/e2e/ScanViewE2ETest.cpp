@@ -21,6 +21,7 @@
 #include "score/Score.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "shell/Parlivento4Doc.h"
 #include "tests/e2e/ProgramRunner.h"
 #include "tests/score/ScoreFixture.h"
 #include "tests/support/PageMaker.h"
@@ -42,10 +43,13 @@ testsupport::TStaveSpec WriteSixStaveScan(const fs::path& path)
     return page.truth.staves.front();
 }
 
-// A score of one staff whose every measure lies on the first stave of the scan, the columns side by side.
-void WriteScoreOnScan(const fs::path& path, const fs::path& scan, const testsupport::TStaveSpec& stave)
+// A score of one staff whose every measure lies on the first stave of the scan, the columns side by side; with
+// `recognisedLayout` its layout counts as the one a recognition made.
+void WriteScoreOnScan(const fs::path& path, const fs::path& scan, const testsupport::TStaveSpec& stave,
+                      bool recognisedLayout = false)
 {
     CScore score;
+    score.SetParam(0, recognisedLayout);
     score.SetTitle("Scanned");
     CPart* part = scoretest::AddGridPart(score, 1, kScanMeasures);
     const double width = (stave.right - stave.left) / kScanMeasures;
@@ -129,6 +133,45 @@ TEST(ScanViewProgram, TheWindowShowsTheScannedStaffUnderThePointer)
     EXPECT_EQ(profile.value("Settings/ZoomWndFlags").toInt(), 65793);
     EXPECT_TRUE(profile.contains("Settings/ZoomWndRect"));
     EXPECT_EQ(profile.value("Settings/c1").toInt(), 2);
+}
+
+// A recognised score opens with its scan in a pane beside the music. Format Score and Page Setup, OK'd with what
+// they show, lay it out anew: the layout is no longer the recognised one, so the scan moves to the Scan View window
+// (as after a ruler drag), and the saved score says so.
+TEST(ScanViewProgram, FormatScoreAndPageSetupMoveTheScanOfARecognisedScoreToTheScanViewWindow)
+{
+    struct Case {
+        const char* name;
+        const char* steps;  // the command with its dialog served
+    };
+    const Case cases[] = {
+        {"format-score", "dialog=346@1;menu=32947"},
+        {"page-setup", "dialog=336@1;menu=32818"},
+    };
+    for (const Case& c : cases) {
+        e2e::ProgramHome home(std::string("scan-moves-") + c.name);
+        const fs::path scan = home.Folder() / "scan.tif";
+        const testsupport::TStaveSpec stave = WriteSixStaveScan(scan);
+        const fs::path score = home.Folder() / "recognised.enf";
+        WriteScoreOnScan(score, scan, stave, true);
+        const QString before = QString::fromStdString((home.Folder() / "before.png").string());
+        const QString after = QString::fromStdString((home.Folder() / "after.png").string());
+        const QString steps = QStringLiteral("grabwindow=Scan View window=%1;%2;grabwindow=Scan View window=%3;"
+                                             "keys=Ctrl+S;state")
+                                  .arg(before, QString::fromUtf8(c.steps), after);
+        QString log;
+        ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(score.string())}, steps, log, kScanViewTimeoutMs))
+            << c.name << "\n" << log.toStdString();
+        EXPECT_TRUE(log.contains("found=1 enabled=1")) << c.name << "\n" << log.toStdString();
+        EXPECT_FALSE(log.contains("driver: dialog expected")) << c.name << "\n" << log.toStdString();
+        EXPECT_TRUE(log.contains("driver: no window Scan View window")) << c.name << ": the scan starts in its pane\n"
+                                                                        << log.toStdString();
+        EXPECT_TRUE(log.contains("driver: grabbed window Scan View window as " + after + " saved=1"))
+            << c.name << ": the scan moved to the Scan View window\n" << log.toStdString();
+        const auto read = e2e::ReadSavedScore(score);
+        ASSERT_NE(read, nullptr) << c.name;
+        EXPECT_FALSE(read->GetScore()->GetParam(0)) << c.name << ": the layout is no longer the recognised one";
+    }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "core/EnfStream.h"
+#include "core/instruments/InstrumentTemplateTable.h"
 #include "score/Measure.h"
+#include "score/Staff.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/System.h"
@@ -121,6 +123,41 @@ TEST(SystemManagerProgram, TheSpacingDialogChangesTheLineItStandsOn)
     // 2.0 tenths of an inch, or 2.0 millimetres when the display unit is metric.
     EXPECT_TRUE(after == 1828 || after == 720) << before << " -> " << after;
     EXPECT_NE(after, before);
+}
+
+// System Manager, the first staff's name cell clicked twice (the first click selects the row, the second opens
+// its name editor) and "Add New Part..." chosen: the instrument templates open on a new template, named there;
+// the staff becomes that part, and the saved score holds the template and the staff's new name.
+TEST(SystemManagerProgram, AddNewPartMakesTheStaffAPartNamedInTheTemplates)
+{
+    e2e::ProgramHome home("system-manager-add-part");
+    const fs::path score = WriteDuo(home);
+    const QString log = e2e::DriveProgram(
+        home, {QString::fromStdString(score.string())}, "",
+        "dialog=141@1120:cell=0,1+1120:cell=0,1+1139:show+1139:choose=0+1139:show+1;"
+        "dialog=137@1153:Glass Harmonica+accept+1;menu=32819;save;state",
+        kSystemManagerTimeoutMs);
+    EXPECT_TRUE(log.contains("driver: menu 32819 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 141")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: control 1139 shown=1")) << "the name editor opened\n" << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: control 1139 chose 0 found=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 137")) << "the templates opened\n" << log.toStdString();
+    EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: control 1153 enabled=1 set Glass Harmonica")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog accepted open=1")) << "the first Enter stores the name\n"
+                                                                 << log.toStdString();
+    EXPECT_TRUE(log.contains("modified=0")) << "saved\n" << log.toStdString();
+
+    const std::unique_ptr<CParlivento4Doc> back = ReadBack(score);
+    ASSERT_TRUE(back);
+    const CScore& read = *back->GetScore();
+    const CInstrumentTemplateTable& table = read.GetInstrumentTemplates();
+    bool listed = false;
+    for (int t = 0; t < table.GetCount(); ++t)
+        listed = listed || table.GetName(t) == "Glass Harmonica";
+    EXPECT_TRUE(listed) << "the new template is the score's";
+    ASSERT_EQ(read.GetPartCount(), 2);
+    EXPECT_EQ(read.GetPart(0)->GetSystemManager()->GetStaff(0)->GetName(), "Glass Harmonica");
 }
 
 }  // namespace

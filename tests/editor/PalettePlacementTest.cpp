@@ -23,6 +23,45 @@ TEST_F(PaletteFixture, DefaultPlacementAddsTheWorkAreaOffset)
     EXPECT_EQ(CPaletteSet::PlacementPoint(palette.GetPlacement()[4]), QPoint(95, 136));
 }
 
+// The default placement in a known workspace: the palettes in rows beside the score's title and first line (right
+// of them, else left, else below), never over them, with 8 pixels from the workspace's edges and each other.
+TEST_F(PaletteFixture, DefaultPlacementGoesBesideTheFirstLine)
+{
+    struct Case {
+        const char* name;
+        QRect keepClear;
+        QPoint firstCorner;  // palette 0's top-left corner
+    };
+    windows.workspace = QRect(100, 50, 1000, 700);
+    const Case cases[] = {
+        {"nothing to keep clear", QRect(), QPoint(108, 58)},
+        {"room on the right", QRect(100, 80, 600, 200), QPoint(708, 80)},
+        {"room on the left only", QRect(500, 80, 600, 200), QPoint(108, 80)},
+        {"the page fills the width", QRect(120, 40, 980, 300), QPoint(108, 348)},
+        {"the line lies outside the workspace", QRect(2000, 80, 300, 100), QPoint(108, 58)},
+    };
+    for (const Case& c : cases) {
+        windows.keepClear = c.keepClear;
+        palette.LoadDefaultPlacement();
+        EXPECT_EQ(CPaletteSet::PlacementPoint(palette.GetPlacement()[0]), c.firstCorner) << c.name;
+        for (int index = 0; index < CPaletteSet::kPaletteCount; ++index) {
+            const QRect frame(CPaletteSet::PlacementPoint(palette.GetPlacement()[static_cast<std::size_t>(index)]),
+                              windows.frames[static_cast<std::size_t>(index)].size());
+            EXPECT_FALSE(frame.intersects(c.keepClear)) << c.name << " palette " << index;
+            EXPECT_GE(frame.left(), windows.workspace.left() + 8) << c.name << " palette " << index;
+            EXPECT_LE(frame.right(), windows.workspace.right() - 8) << c.name << " palette " << index;
+            for (int other = 0; other < index; ++other) {
+                const QRect before(
+                    CPaletteSet::PlacementPoint(palette.GetPlacement()[static_cast<std::size_t>(other)]),
+                    windows.frames[static_cast<std::size_t>(other)].size());
+                EXPECT_FALSE(frame.intersects(before)) << c.name << " palettes " << other << " and " << index;
+            }
+        }
+        EXPECT_TRUE(palette.GetPlacement()[0] & CPaletteSet::kPlacementVisible) << c.name;
+        EXPECT_FALSE(palette.GetPlacement()[4] & CPaletteSet::kPlacementVisible) << c.name;
+    }
+}
+
 TEST_F(PaletteFixture, PlacementIsSavedAndLoadedThroughTheProfile)
 {
     windows.frames[2].moveTopLeft(QPoint(300, 400));

@@ -65,6 +65,8 @@ struct RecordingPaletteWindows final : IPaletteWindows {
     std::set<int> visible;
     std::array<QRect, CPaletteSet::kPaletteCount> frames;
     QRect workArea {0, 0, 1280, 1024};
+    QRect workspace;  // empty: not known
+    QRect keepClear;  // empty: nothing to keep clear
     std::vector<std::pair<int, bool>> shown;
     std::vector<std::pair<int, int>> buttonsSelected;
     int refreshes = 0;
@@ -85,6 +87,8 @@ struct RecordingPaletteWindows final : IPaletteWindows {
         frames[static_cast<std::size_t>(index)].moveTopLeft(topLeft);
     }
     QRect WorkArea() const override { return workArea; }
+    QRect Workspace() const override { return workspace; }
+    QRect KeepClear() const override { return keepClear; }
     void Beep() override { ++beeps; }
     void SelectToolButton(int index, int toolId) override { buttonsSelected.emplace_back(index, toolId); }
     void RefreshToolButtons() override { ++refreshes; }

@@ -101,4 +101,48 @@ TEST_F(CdWriterTest, TheLibraryGetsTheOpenScoresAndTheProgramExportsEachAsAMidiF
     EXPECT_EQ(app->GetFlags() & CParlivento4App::kFlagQuietExport, 0u) << "the quiet flag is cleared again";
 }
 
+// The answer the fake library wrote for `score` (-1 when none), and whether a MIDI file of format 1 lies beside it.
+int CdAnswer(const std::string& score)
+{
+    std::ifstream answer(score + ".cd");
+    int exported = -1;
+    answer >> exported;
+    return exported;
+}
+
+bool MidiFormatOneBeside(const std::string& score)
+{
+    std::ifstream midi(score + ".mid", std::ios::binary);
+    char header[10] = {};
+    midi.read(header, sizeof header);
+    return midi && std::string(header, 4) == "MThd" && header[9] == 1;
+}
+
+// A score the library asks for that is not open is opened for the export and closed again; a file that is no
+// score is answered 0; the open score stays open.
+TEST_F(CdWriterTest, AScoreNotOpenIsOpenedExportedAndClosedAgain)
+{
+    fs::copy_file(FAKE_CD_WRITER, programFolder / "libpvcd.so");
+    const std::string open = MakeFile("open.enf");
+    const std::string closed = MakeFile("closed.enf");
+    const std::string broken = (folder / "broken.enf").string();
+    std::ofstream(broken) << "no score";
+    ASSERT_NE(app->OpenDocumentFile(open), nullptr);
+    const std::string openPath = app->GetTemplateByMask(1)->GetDocuments().front()->GetPathName();
+    const QByteArray previousAsk = qgetenv("PVCD_ALSO_ASK");
+    qputenv("PVCD_ALSO_ASK", QByteArray::fromStdString(closed + ":" + broken));
+    EXPECT_TRUE(Frame().ExecuteCommand(kCdWriterCommand));
+    qputenv("PVCD_ALSO_ASK", previousAsk);
+    EXPECT_EQ(CdAnswer(openPath), 1);
+    EXPECT_TRUE(MidiFormatOneBeside(openPath));
+    EXPECT_EQ(CdAnswer(closed), 1);
+    EXPECT_TRUE(MidiFormatOneBeside(closed)) << "the score not open was exported";
+    EXPECT_EQ(CdAnswer(broken), 0);
+    EXPECT_FALSE(fs::exists(broken + ".mid"));
+    const auto& documents = app->GetTemplateByMask(1)->GetDocuments();
+    ASSERT_EQ(documents.size(), 1u) << "what the export opened is closed again";
+    EXPECT_EQ(documents.front()->GetPathName(), openPath);
+    EXPECT_EQ(app->GetFlags() & CParlivento4App::kFlagQuietExport, 0u);
+}
+
 }  // namespace
