@@ -16,6 +16,28 @@ CStaff* StaffOf(CMeasure* measure)
 {
     return measure ? measure->GetStaff() : nullptr;
 }
+
+// Links the staff's keys again after a key was put in, changed or taken out at `measure`, and threads the
+// accidentals of the measures that key governs (up to the next key that starts), whose notes' pitches read them.
+void RelinkKeysFrom(CMeasure* measure)
+{
+    CStaff* staff = StaffOf(measure);
+    if (!staff)
+        return;
+    staff->LinkKeySignatures();
+    bool started = false;
+    for (int i = 0; i < staff->GetMeasureCount(); ++i) {
+        CMeasure* each = staff->GetMeasure(i);
+        if (!each)
+            continue;
+        if (each == measure)
+            started = true;
+        else if (started && each->KeySignatureStartsHere())
+            break;
+        if (started)
+            each->UpdateAccidentals();
+    }
+}
 }  // namespace
 
 // ---- clefs ----
@@ -130,8 +152,7 @@ bool COpKeySignatureIns::Execute()
         return false;
     auto* signature = new CKeySignatureChunk(id);  // its measures keep it
     signature->AddMeasure(measure);
-    if (CStaff* staff = StaffOf(measure))
-        staff->LinkKeySignatures();
+    RelinkKeysFrom(measure);
     return true;
 }
 
@@ -160,8 +181,7 @@ bool COpKeySignatureDel::Execute()
     if (!signature)
         return false;
     delete signature;  // its measures let go of it
-    if (CStaff* staff = StaffOf(measure))
-        staff->LinkKeySignatures();
+    RelinkKeysFrom(measure);
     return true;
 }
 
@@ -191,8 +211,7 @@ bool COpKeySignatureChg::Execute()
     if (!signature)
         return false;
     signature->SetValues(m_new[0], m_new[1], m_new[2]);
-    if (CStaff* staff = StaffOf(Target<CMeasure>(CScorePath::kMeasure)))
-        staff->LinkKeySignatures();
+    RelinkKeysFrom(Target<CMeasure>(CScorePath::kMeasure));
     return true;
 }
 
