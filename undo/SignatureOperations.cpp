@@ -16,6 +16,31 @@ CStaff* StaffOf(CMeasure* measure)
 {
     return measure ? measure->GetStaff() : nullptr;
 }
+
+// Links the staff's keys again after a key was put in, changed or taken out at `measure`, and threads the
+// accidentals of the measures that key governs (up to the next key that starts), whose notes' pitches read them.
+void RelinkKeysFrom(CMeasure* measure)
+{
+    CStaff* staff = StaffOf(measure);
+    if (!staff)
+        return;
+    staff->LinkKeySignatures();
+    bool started = false;
+    for (int i = 0; i < staff->GetMeasureCount(); ++i) {
+        CMeasure* each = staff->GetMeasure(i);
+        if (!each)
+            continue;
+        if (each == measure)
+            started = true;
+        else if (started && each->KeySignatureStartsHere())
+            break;
+        if (started) {
+            // Its notes may sound otherwise now: the twin makes the measure again.
+            each->UpdateAccidentals();
+            MidiSyncMeasureChanged(each);
+        }
+    }
+}
 }  // namespace
 
 // ---- clefs ----
@@ -144,8 +169,7 @@ bool COpKeySignatureIns::Execute()
         return false;
     auto* signature = new CKeySignatureChunk(id);  // its measures keep it
     signature->AddMeasure(measure);
-    if (CStaff* staff = StaffOf(measure))
-        staff->LinkKeySignatures();
+    RelinkKeysFrom(measure);
     KeyChangedAt(measure);
     return true;
 }
@@ -175,8 +199,7 @@ bool COpKeySignatureDel::Execute()
     if (!signature)
         return false;
     delete signature;  // its measures let go of it
-    if (CStaff* staff = StaffOf(measure))
-        staff->LinkKeySignatures();
+    RelinkKeysFrom(measure);
     KeyChangedAt(measure);
     return true;
 }
@@ -207,8 +230,7 @@ bool COpKeySignatureChg::Execute()
     if (!signature)
         return false;
     signature->SetValues(m_new[0], m_new[1], m_new[2]);
-    if (CStaff* staff = StaffOf(Target<CMeasure>(CScorePath::kMeasure)))
-        staff->LinkKeySignatures();
+    RelinkKeysFrom(Target<CMeasure>(CScorePath::kMeasure));
     KeyChangedAt(signature->GetStartMeasure());
     return true;
 }

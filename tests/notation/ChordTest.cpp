@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "notation/DurationChunkFactory.h"
+#include "notation/KeySignatureChunk.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
 #include "notation/StemChunk.h"
@@ -362,6 +363,38 @@ TEST(Note, AHeadWithItsOwnSignSoundsAsTheSignSays)
     doc.At(0).UpdateAccidentals();
     EXPECT_EQ(stem->GetNote(0)->GetPitch(), 65);
     EXPECT_EQ(stem->GetNote(1)->GetPitch(), 66);
+}
+
+// A key put in, changed or taken out with undo re-threads the measures it governs: a plain F later in the piece
+// sounds as the key in force says at once, with no other refresh, through undo and redo too.
+TEST(Note, APlainNoteSoundsAsTheKeyInForceAfterEveryKeyEdit)
+{
+    ChordDocument doc(1, 3);
+    doc.AddClef(0, 0, CClefChunk::kTreble);
+    CStemChunk* stem = doc.AddStem(doc.AddEvent(2, 8000), 0, 4, {32769});
+    for (int c = 0; c < 3; ++c)
+        doc.At(c).UpdateAccidentals();
+    const CNoteChunk& f = *stem->GetNote(0);
+    ASSERT_EQ(f.GetPitch(), 65);
+
+    CKeySignatureChunk* key = nullptr;
+    doc.Transaction().Begin(44000);
+    key = CKeySignatureChunk::InsertWithUndo(doc.Transaction(), doc.NewId(), &doc.At(1));
+    ASSERT_NE(key, nullptr);
+    key->ChangeWithUndo(doc.Transaction(), 1, CKeySignatureChunk::kSharps, 0);
+    doc.Transaction().End();
+    EXPECT_EQ(f.GetPitch(), 66) << "G major from measure 2";
+
+    doc.Transaction().Begin(44000);
+    key->ChangeWithUndo(doc.Transaction(), 2, CKeySignatureChunk::kFlats, 0);
+    doc.Transaction().End();
+    EXPECT_EQ(f.GetPitch(), 65) << "B flat major";
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(f.GetPitch(), 66) << "the change undone";
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(f.GetPitch(), 65) << "the key taken out again";
+    ASSERT_TRUE(doc.Stack().Redo());
+    EXPECT_EQ(f.GetPitch(), 66) << "the key redone";
 }
 
 TEST(Note, TieCandidatesReachAtMostTwoSystemsOn)
