@@ -22,15 +22,25 @@ namespace testsupport {
 
 namespace {
 
-// The ticks a column lasts: its measures at its time signature's length, or its music as written when it does not
-// keep to its signature (a pickup).
+// Whether the column plays its music as written (a pickup) rather than its time signature's length.
+bool PlaysAsWritten(const CSystem& column)
+{
+    return !column.IsLengthLocked() && column.GetContentDuration() > 0;
+}
+
+// The ticks one measure of the column lasts: its time signature's length, or the music as written.
+std::int64_t MeasureTicks(const CSystem& column, const CMeasure* measure)
+{
+    if (PlaysAsWritten(column))
+        return column.GetContentDuration();
+    return measure ? measure->GetMeasureTicks() : kScoreTicksPerWhole;
+}
+
+// The ticks a column lasts: all its measures.
 std::int64_t ColumnTicks(const CSystem& column)
 {
-    if (!column.IsLengthLocked() && column.GetContentDuration() > 0)
-        return column.GetContentDuration();
-    const CMeasure* measure = column.GetMeasure(0);
-    const std::int64_t length = measure ? measure->GetMeasureTicks() : kScoreTicksPerWhole;
-    return length * std::max<std::int32_t>(1, column.GetMeasureCount());
+    const std::int64_t length = MeasureTicks(column, column.GetMeasure(0));
+    return PlaysAsWritten(column) ? length : length * std::max<std::int32_t>(1, column.GetMeasureCount());
 }
 
 bool IsLoneWholeRest(const std::vector<const CDurationChunk*>& chunks)
@@ -178,10 +188,7 @@ std::vector<std::string> UnfilledMeasures(const CPart& part)
                 std::int64_t sum = 0;
                 for (const CDurationChunk* chunk : chunks)
                     sum += chunk->GetDurationTicks(true);
-                const CSystem& column = *grid.GetSystem(k);
-                const std::int64_t length = !column.IsLengthLocked() && column.GetContentDuration() > 0
-                                                ? column.GetContentDuration()
-                                                : measure->GetMeasureTicks();
+                const std::int64_t length = MeasureTicks(*grid.GetSystem(k), measure);
                 if (sum != length) {
                     faults.push_back(std::to_string(k) + "/" + std::to_string(s) + " voice " + std::to_string(voice) +
                                      ": " + std::to_string(sum) + " of " + std::to_string(length));
