@@ -1,13 +1,15 @@
 // The Edit menu's selection commands in the real program: Select All (Ctrl+A), a step up (Ctrl+Up), Flip Stem
 // (key S, after which nothing is selected), Ctrl+S, then Delete in the Edit menu (nothing selected: nothing goes),
 // Select All again, Delete and Save As; the files read back hold the raised and flipped notes, and then no note.
-// Hidden Symbols asks its notice once, until its box is ticked. In nudge mode a note head is dragged up.
+// Hidden Symbols asks its notice once, until its box is ticked. In nudge mode a note head is dragged up, and the
+// lyric line by its handle.
 
 #include <filesystem>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "notation/LyricEntry.h"
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/VeBaseChunk.h"
@@ -58,8 +60,10 @@ std::vector<TSavedStem> SavedStems(const fs::path& path)
     return stems;
 }
 
-// Saves a score of one staff and four measures with a quarter note on the second line at each (column, position).
-void SaveQuarters(const fs::path& path, const char* title, const std::vector<std::pair<int, std::int32_t>>& placed)
+// Saves a score of one staff and four measures with a quarter note on the second line at each (column, position),
+// each sung to "la" when `sung`.
+void SaveQuarters(const fs::path& path, const char* title, const std::vector<std::pair<int, std::int32_t>>& placed,
+                  bool sung = false)
 {
     CScore score;
     score.SetTitle(title);
@@ -73,6 +77,8 @@ void SaveQuarters(const fs::path& path, const char* title, const std::vector<std
         auto* stem = new CStemChunk(next(), 4, 0);
         event->AddVoiceChunk(stem, 0);
         stem->AddNote(next(), kStaffPartOwn | 32770);
+        if (sung)
+            event->SetLyric(CLyricEntry("la", ' ', 0), 0);
         measure->UpdateVerticalEvents();
     }
     ASSERT_TRUE(score.SaveEnfFile(path.string()));
@@ -152,6 +158,36 @@ TEST(EditMenuProgram, NudgeModeDragsANoteHeadInOneUndoStep)
     const std::vector<TSavedStem> back = SavedStems(undone);
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].heads, std::vector<std::int32_t>{kStaffPartOwn | 32770});
+}
+
+// Nudge mode shows the handle of the staff's lyric line at the start of the row; dragged three steps down, the line
+// stands there in the saved file (the row's first measure holds it for the whole row), and Undo with Save As gives back where it was.
+TEST(EditMenuProgram, NudgeModeDragsTheLyricLineByItsHandle)
+{
+    e2e::ProgramHome home("lyricdrag");
+    const fs::path edited = home.Folder() / "edited.enf";
+    const fs::path undone = home.Folder() / "undone.enf";
+    ASSERT_NO_FATAL_FAILURE(SaveQuarters(edited, "Sung", {{0, 8000}, {1, 8000}}, true));
+    const auto lyricLine = [](const fs::path& path) {
+        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(path);
+        if (!document) {
+            ADD_FAILURE() << "cannot read " << path;
+            return std::int32_t{0};
+        }
+        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+        return staff->GetMeasure(0)->GetParam(CMeasure::kLyricsPosition);
+    };
+    const std::int32_t before = lyricLine(edited);
+
+    const QString steps = QStringLiteral("command=32957;lyricdrag=1:-3;keys=Ctrl+S;keys=Ctrl+Z;menu=57604;state");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kEditMenuTimeoutMs,
+                                    QString::fromStdString("file=" + undone.string() + "=0")))
+        << log.toStdString();
+    ASSERT_TRUE(log.contains("driver: lyric line dragged")) << log.toStdString();
+    EXPECT_EQ(lyricLine(edited), before - 3 * 256) << log.toStdString();
+    ASSERT_TRUE(fs::exists(undone)) << log.toStdString();
+    EXPECT_EQ(lyricLine(undone), before);
 }
 
 } // namespace

@@ -58,7 +58,9 @@
 // the first place, moves to the second in four steps with the button held and releases there; it logs "driver:
 // dragged" or "driver: drag none". "viewclick=<left|right|double>:<x>,<y>" presses and releases (or double-clicks)
 // at that client point of the active view, whatever its kind (the margins of a MIDI view included); it logs
-// "driver: view clicked" or "driver: view click none". "viewdrag=<x>,<y>:<x>,<y>" moves the pointer to the first
+// "driver: view clicked" or "driver: view click none". "lyricdrag=<staff>:<steps>" drags that staff's lyric line by
+// its handle in nudge mode, that many staff steps up (down when negative); it logs "driver: lyric line dragged from
+// <y> to <y>" or "driver: lyric line none". "viewdrag=<x>,<y>:<x>,<y>" moves the pointer to the first
 // client point of the active view, whatever its kind, presses the left button there, moves to the second in four
 // steps and releases it there; it logs "driver: view dragged from <x>,<y> to <x>,<y>" or "driver: view drag none".
 // "window=<dialog id>@<control id>" presses and releases the
@@ -137,6 +139,11 @@
 #include "editor/ScoreEditor.h"
 #include "editor/ViewRuler.h"
 #include "imageview/ImageView.h"
+#include "notation/VerticalEventChunk.h"
+#include "render/LayoutRect.h"
+#include "render/PageStaff.h"
+#include "score/Chunk.h"
+#include "score/Measure.h"
 #include "score/Score.h"
 #include "shell/ChildFrame.h"
 #include "shell/MainFrame.h"
@@ -950,6 +957,13 @@ void ViewDrag(CParlivento4App& app, const QString& body)
                                      .arg(end.y());
 }
 
+// The point of the score view's viewport that shows canvas point `canvas` (device pixels of the pages).
+QPoint ViewportPoint(CParlivento4View& view, QPoint canvas)
+{
+    const QPoint client = canvas - view.GetScrollOrigin() + QPoint(view.LeftMargin(), view.TopMargin());
+    return view.viewport()->mapFromGlobal(view.mapToGlobal(client));
+}
+
 // A press at one place of the active view's part, moves to a second place and the release there, through the
 // view's own mouse handling: "<left|right>:<staff>,<measure>,<position>,<step>:<staff>,<measure>,<position>,<step>".
 void Drag(CParlivento4App& app, const QString& body)
@@ -975,10 +989,7 @@ void Drag(CParlivento4App& app, const QString& body)
     place(from, start);
     place(to, end);
     QWidget* target = view->viewport();
-    auto local = [view, target](QPoint canvas) {
-        const QPoint client = canvas - view->GetScrollOrigin() + QPoint(view->LeftMargin(), view->TopMargin());
-        return target->mapFromGlobal(view->mapToGlobal(client));
-    };
+    auto local = [view](QPoint canvas) { return ViewportPoint(*view, canvas); };
     const Qt::MouseButton button = kind == "right" ? Qt::RightButton : Qt::LeftButton;
     QTest::mousePress(target, button, Qt::NoModifier, local(start));
     constexpr int kSteps = 4;
@@ -991,6 +1002,59 @@ void Drag(CParlivento4App& app, const QString& body)
     QTest::mouseRelease(target, button, Qt::NoModifier, local(end));
     Settle();
     qCInfo(lcShell).noquote() << QStringLiteral("driver: dragged %1").arg(kind);
+}
+
+// The lyric line of a staff dragged by its handle, as a person does in nudge mode: the pointer comes over the
+// staff's first measure (the staff becomes the current one and shows its handles), then presses on the small
+// square drawn at the start of the row at the lyric line's height, moves `steps` staff steps up (down when
+// negative) and releases: "<staff>:<steps>". Logs "driver: lyric line dragged from <y> to <y>" (view points) or
+// "driver: lyric line none".
+void DragLyricLine(CParlivento4App& app, const QString& body)
+{
+    Settle();
+    CParlivento4View* view = ActiveScoreView(app);
+    CScoreEditor* editor = view ? view->GetEditor() : nullptr;
+    const int staff = body.section(':', 0, 0).toInt() - 1;
+    const int steps = body.section(':', 1, 1).toInt();
+    QPoint over;
+    QPoint raised;
+    if (!editor || !editor->CanvasPointOf(staff, 0, 16384, 32772, over) ||
+        !editor->CanvasPointOf(staff, 0, 16384, 32772 + steps, raised)) {
+        qCInfo(lcShell) << "driver: lyric line none";
+        return;
+    }
+    view->ScrollToPoint(over.x(), over.y(), 0, true);
+    Settle();
+    editor->CanvasPointOf(staff, 0, 16384, 32772, over);
+    QWidget* target = view->viewport();
+    const QPoint hover = ViewportPoint(*view, over);
+    QMouseEvent move(QEvent::MouseMove, QPointF(hover), QPointF(target->mapToGlobal(hover)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    view->viewport()->repaint();
+    Settle();
+    // The handle belongs to the row's first event with lyrics; it shows where the painter last drew it.
+    CPageStaff* row = editor->GetCurrentStaff();
+    CEditHandle* handle = nullptr;
+    for (const CMeasure* measure : row ? row->GetMeasures() : std::vector<CMeasure*>{})
+        for (const CMeasureChunk* chunk : measure->GetChunks())
+            if (const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
+                !handle && event && event->CountLyricLines() > 0)
+                handle = row->FindHandleByKey({event->GetId(), CEditHandle::kVertical, CChunk::kLyricLineHandle});
+    if (handle == nullptr) {
+        qCInfo(lcShell) << "driver: lyric line none";
+        return;
+    }
+    const QPoint start = ViewportPoint(*view, QPoint(handle->devX, handle->devY));
+    const QPoint end = start + QPoint(0, raised.y() - over.y());
+    QMouseEvent onHandle(QEvent::MouseMove, QPointF(start), QPointF(target->mapToGlobal(start)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &onHandle);
+    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, start);
+    MoveHeld(target, start, end);
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, end);
+    Settle();
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: lyric line dragged from %1 to %2").arg(start.y()).arg(end.y());
 }
 
 // The view of the active window, whatever its kind.
@@ -1341,6 +1405,8 @@ bool RunSteps(CParlivento4App& app)
             ViewDrag(app, step.section('=', 1));
         } else if (step.startsWith("viewclick=")) {
             ViewClick(app, step.section('=', 1));
+        } else if (step.startsWith("lyricdrag=")) {
+            DragLyricLine(app, step.section('=', 1));
         } else if (step.startsWith("drag=")) {
             Drag(app, step.section('=', 1));
         } else if (step.startsWith("window=")) {
