@@ -77,6 +77,29 @@ void CLocStemTable::RemoveAt(int i)
     m_stems[static_cast<std::size_t>(m_count)].part.Init();
 }
 
+void CLocStemTable::RemoveMarked(const std::vector<char>& gone)
+{
+    const int count = m_count;
+    if (count <= 0)
+        return;
+    // One at a time, every freed record keeps a copy of the last record in use, its working part cleared.
+    const CLocStem last = m_stems[static_cast<std::size_t>(count - 1)];
+    int kept = 0;
+    for (int j = 0; j < count; ++j) {
+        if (j < static_cast<int>(gone.size()) && gone[static_cast<std::size_t>(j)])
+            continue;
+        if (kept != j)
+            m_stems[static_cast<std::size_t>(kept)] = m_stems[static_cast<std::size_t>(j)];
+        ++kept;
+    }
+    for (int j = kept; j < count; ++j) {
+        CLocStem& freed = m_stems[static_cast<std::size_t>(j)];
+        freed = last;
+        freed.part.Init();
+    }
+    m_count = kept;
+}
+
 bool CLocStemTable::AnyMatches(int x1, int y1, int x2, int y2) const
 {
     for (int i = 0; i < m_count; ++i)

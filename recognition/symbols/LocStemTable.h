@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "recognition/StaveMeasures.h"
 #include "recognition/symbols/LocStem.h"
@@ -35,6 +36,9 @@ public:
     // Records i + 1 .. count - 1 moved down, the working part of the record that fell out of use cleared;
     // CLocExc_BadNumStem(i) unless 0 <= i < count.
     void RemoveAt(int i);
+    // The records i < count whose entry of `gone` is set removed in one pass, the others moving down in order; the
+    // records that fall out of use are left as RemoveAt one at a time leaves them.
+    void RemoveMarked(const std::vector<char>& gone);
     // True when a record in use has both points in one of its end zones.
     bool AnyMatches(int x1, int y1, int x2, int y2) const;
     // One record per non-empty candidate of the run search, stem and candidate rectangles set to it, its ends

@@ -124,23 +124,18 @@ bool LowerCopyStays(const CLocStem& Q, const CLocStem& A, const CStaveMeasures& 
 }
 
 // Every stem of every stave for which `goes` answers true is removed; a failure while one stem is looked at leaves
-// that stem in place.
+// that stem in place. The stems are judged first and removed together: one at a time, each removal moved every
+// later record of the table (hundreds of them on a crowded page).
 template <class F>
 void RemoveStemsWhere(CLocContext& set, F goes)
 {
+    std::vector<char> gone;
     for (int k = 0; k < set.GetStaveCount(); ++k) {
         CLocStemTable& table = set.GetStave(k);
-        for (int j = 0; j < table.GetCount();) {
-            bool removed = false;
-            Guarded([&] {
-                if (goes(table.GetAt(j), table.GetMeasures())) {
-                    set.RemoveStem(k, j);
-                    removed = true;
-                }
-            });
-            if (!removed)
-                ++j;
-        }
+        gone.assign(static_cast<std::size_t>(table.GetCount()), 0);
+        for (int j = 0; j < table.GetCount(); ++j)
+            Guarded([&] { gone[static_cast<std::size_t>(j)] = goes(table.GetAt(j), table.GetMeasures()) ? 1 : 0; });
+        set.RemoveStems(k, gone);
     }
 }
 
@@ -260,6 +255,15 @@ void CLocContext::RemoveStem(int k, int j)
 {
     m_beamLinks->UnlinkStem(k, j);
     GetStave(k).RemoveAt(j);
+}
+
+void CLocContext::RemoveStems(int k, const std::vector<char>& gone)
+{
+    // From the last, so that the beams' indices of the stems still to unlink stay as they were.
+    for (int j = static_cast<int>(gone.size()) - 1; j >= 0; --j)
+        if (gone[static_cast<std::size_t>(j)])
+            m_beamLinks->UnlinkStem(k, j);
+    GetStave(k).RemoveMarked(gone);
 }
 
 int CLocContext::InsertSplitStem(int k, int j, const CLocStem& stem)
