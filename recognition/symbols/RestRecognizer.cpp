@@ -181,11 +181,14 @@ int CRestRecognizer::BlockTest(TShortRect& box)
         if (hangs && sits)
             return 0;
     }
+    // A block that neither hangs nor sits is no rest, whatever its fill: its ink is not counted.
+    if (!hangs && !sits)
+        return 0;
     const double fill = static_cast<double>(Ink(box)) / (static_cast<double>(w2) * h);
     const double hs = static_cast<double>(h) / s, ws = static_cast<double>(w2) / s;
     const double score = Mean({ TFuzzyWindow { 0.44, 0.91, 0.65 }.Score(hs),
         TFuzzyWindow { 0.923, 1.96, kBlockWidthCentre }.Score(ws), TFuzzyWindow { 0.89, 1.01, 1 }.Score(fill) });
-    if (score <= kBlockAccept || (!hangs && !sits))
+    if (score <= kBlockAccept)
         return 0;
     // A block hangs from its line or sits on it with its other edge level; a slanted stroke crossing the line (the
     // flank of a slur, a beam) leaves an edge that climbs across the box, past the box where it was cut off.
@@ -908,29 +911,46 @@ CRestRecognizer::TFlag CRestRecognizer::MeasureFlagInBand(const TShortRect& box,
     return flag;
 }
 
-double CRestRecognizer::MultiFlagScore(TShortRect& f, int flags) const
+CRestRecognizer::TFlagStack CRestRecognizer::MeasureFlagStack(const TShortRect& box) const
 {
-    const double s = m_s;
-    int h = f.Height();
-    const int w = f.Width();
-    if (h <= 3 || w <= 0)
-        return 0;
+    TFlagStack stack;
+    stack.box = box;
+    TShortRect& f = stack.box;
+    if (f.Height() <= 3 || f.Width() <= 0)
+        return stack;
     std::vector<std::int16_t> rows;
     const int group = SparseRowsFromBottom(f, rows);
     if (group < 0)
-        return 0;
+        return stack;
     f.bottom = static_cast<std::int16_t>(f.top + group + 1);
-    h = f.Height();
-    const TStem stem = FindStem(f);
-    std::vector<TFlag> found;
-    for (int k = 0; k < flags; ++k) {
-        const int y0 = f.top + k * m_s;
+    stack.stem = FindStem(f);
+    stack.refused = false;
+    return stack;
+}
+
+bool CRestRecognizer::MeasureFlagBands(TFlagStack& stack, int flags) const
+{
+    const double s = m_s;
+    if (stack.refused || (!stack.found.empty() && stack.found.back().box.Height() <= 0))
+        return false;
+    for (int k = static_cast<int>(stack.found.size()); k < flags; ++k) {
+        const int y0 = stack.box.top + k * m_s;
         const int y1 = y0 + static_cast<int>((k == 0 ? 0.7 : 0.6) * s);
-        found.push_back(MeasureFlagInBand(f, y0, y1));
-        if (found.back().box.Height() <= 0)
-            return 0;
+        stack.found.push_back(MeasureFlagInBand(stack.box, y0, y1));
+        if (stack.found.back().box.Height() <= 0)
+            return false;
     }
-    const TFlag& lowest = found.back();
+    return true;
+}
+
+double CRestRecognizer::ScoreFlagStack(const TFlagStack& stack, int flags) const
+{
+    const double s = m_s;
+    const TShortRect& f = stack.box;
+    const int h = f.Height();
+    const TStem& stem = stack.stem;
+    const std::vector<TFlag>& found = stack.found;
+    const TFlag& lowest = found[static_cast<std::size_t>(flags - 1)];
     if (flags == 2) {
         const int upper = found[0].box.Width(), lower = found[1].box.Width();
         if (2 * std::abs(upper - lower) >= std::max(upper, lower) || found[0].box.left < found[1].box.left
@@ -965,6 +985,15 @@ double CRestRecognizer::MultiFlagScore(TShortRect& f, int flags) const
     scores.push_back(TFuzzyWindow { 0.79, 1.31, 0.9 }.Score(stem.u));
     scores.push_back(TFuzzyWindow { 0.09, 0.41, 0.21 }.Score(stem.v));
     return Mean(scores);
+}
+
+double CRestRecognizer::MultiFlagScore(TShortRect& f, int flags) const
+{
+    TFlagStack stack = MeasureFlagStack(f);
+    if (stack.refused)
+        return 0;
+    f = stack.box;
+    return MeasureFlagBands(stack, flags) ? ScoreFlagStack(stack, flags) : 0;
 }
 
 // Classification ----------------------------------------------------------------------------------------------------
@@ -1017,14 +1046,17 @@ bool CRestRecognizer::Classify(TShortRect& rect, int stave, int& code, int& conf
         rect = eighth;
         return true;
     }
+    // The sixteenth and the thirty-second measure the same box, stem and first two flags: measured once.
+    TFlagStack stack = MeasureFlagStack(box);
     for (const auto& [flags, kind, accept] : { std::tuple { 2, int { kSixteenth }, kSixteenthAccept },
              std::tuple { 3, int { kThirtySecond }, kThirtySecondAccept } }) {
-        TShortRect flagged = box;
-        const double flaggedScore = MultiFlagScore(flagged, flags);
+        if (!MeasureFlagBands(stack, flags))
+            break;
+        const double flaggedScore = ScoreFlagStack(stack, flags);
         if (flaggedScore >= accept) {
             code = kind;
             confidence = static_cast<int>(100 * flaggedScore);
-            rect = flagged;
+            rect = stack.box;
             return true;
         }
     }

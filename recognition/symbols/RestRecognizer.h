@@ -71,6 +71,21 @@ public:
     TFlag MeasureEighthFlag(const TShortRect& box) const;
     // The flag blob whose ball lies in rows [y0, y1) of the box (the sixteenth's and thirty-second's flags).
     TFlag MeasureFlagInBand(const TShortRect& box, int y0, int y1) const;
+    // What the sixteenth's and thirty-second's scores measure on one box, the same for both up to the second flag:
+    // the box cut at its sparse rows, its stem, and the flags of its bands from the top (measured up to the number
+    // asked, ending at the first band without a flag). `refused` when the box has no rows to measure.
+    struct TFlagStack {
+        bool refused = true;
+        TShortRect box{};
+        TStem stem;
+        std::vector<TFlag> found;
+    };
+    TFlagStack MeasureFlagStack(const TShortRect& box) const;
+    // Measures the bands of `stack` up to `flags` flags; false when one of them holds none.
+    bool MeasureFlagBands(TFlagStack& stack, int flags) const;
+    // The score of the sixteenth (flags 2) or thirty-second (flags 3) rest on the stack (its bands measured up to
+    // `flags`); 0 when a gate refuses it.
+    double ScoreFlagStack(const TFlagStack& stack, int flags) const;
     // The score of the sixteenth (flags 2) or thirty-second (flags 3) rest on `box` (trimmed in place); 0 when a
     // gate refuses it.
     double MultiFlagScore(TShortRect& box, int flags) const;

@@ -1,8 +1,11 @@
 #include "recognition/symbols/ZoneHeadFinder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <utility>
 
 #include "recognition/RunImage.h"
 #include "recognition/StaveLines.h"
@@ -222,22 +225,31 @@ void CZoneHeadFinder::TrimColumns(TLocRect& box) const
     const int y = (box.top + box.bottom) / 2;
     const int step = std::max(2, static_cast<int>(0.1 * m_sp));
     const int low = static_cast<int>(std::ceil(0.4 * m_sp));
+    // The walks below ask for the same few columns again and again: their heights at row y are kept.
+    std::array<std::pair<int, int>, 8> known;
+    known.fill({std::numeric_limits<int>::min(), 0});
+    const auto heightAt = [&](int x) {
+        std::pair<int, int>& slot = known[static_cast<std::size_t>(x & 7)];
+        if (slot.first != x)
+            slot = {x, RunHeight(x, y)};
+        return slot.second;
+    };
     // Left growth over ever shorter columns.
     int a = box.Width();
     while (box.left > 0) {
-        const int h = RunHeight(box.left, y);
+        const int h = heightAt(box.left);
         if (h == 0 || h > a)
             break;
-        if (h == a && RunHeight(box.left - 1, y) >= a)
+        if (h == a && heightAt(box.left - 1) >= a)
             break;
         a = h;
         --box.left;
     }
-    while (box.left < box.right - 1 && RunHeight(box.left, y) == 0)
+    while (box.left < box.right - 1 && heightAt(box.left) == 0)
         ++box.left;
-    while (box.left < box.right - 1 && RunHeight(box.left, y) <= low) {
-        const int next = RunHeight(box.left + 1, y), after = RunHeight(box.left + 2, y);
-        if (next > RunHeight(box.left, y) + step && after > next + step)
+    while (box.left < box.right - 1 && heightAt(box.left) <= low) {
+        const int next = heightAt(box.left + 1), after = heightAt(box.left + 2);
+        if (next > heightAt(box.left) + step && after > next + step)
             break;
         ++box.left;
     }
@@ -257,7 +269,7 @@ void CZoneHeadFinder::TrimColumns(TLocRect& box) const
                 box.right -= 4;
                 break;
             }
-            const int next = RunHeight(box.right + 1, y);
+            const int next = heightAt(box.right + 1);
             if (next > a)
                 break;
             ++box.right;
@@ -268,11 +280,11 @@ void CZoneHeadFinder::TrimColumns(TLocRect& box) const
         ++box.right;
         a = d;
     }
-    while (box.right - 1 > box.left && RunHeight(box.right - 1, y) == 0)
+    while (box.right - 1 > box.left && heightAt(box.right - 1) == 0)
         --box.right;
-    while (box.right - 1 > box.left && RunHeight(box.right - 1, y) < 0.4 * m_sp) {
-        const int left = RunHeight(box.right - 2, y), before = RunHeight(box.right - 3, y);
-        if (left > RunHeight(box.right - 1, y) + step && before > left + step)
+    while (box.right - 1 > box.left && heightAt(box.right - 1) < 0.4 * m_sp) {
+        const int left = heightAt(box.right - 2), before = heightAt(box.right - 3);
+        if (left > heightAt(box.right - 1) + step && before > left + step)
             break;
         --box.right;
     }

@@ -49,6 +49,9 @@ CZoneScanner::~CZoneScanner() = default;
 
 bool CZoneScanner::Overlap(const TShortRect& a, const TShortRect& b)
 {
+    // Apart on either axis, no corner of one can lie inside the other: most pairs of a zone end here.
+    if (a.right < b.left || b.right < a.left || a.bottom < b.top || b.bottom < a.top)
+        return false;
     const auto inside
         = [](int x, int y, const TShortRect& r) { return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom; };
     const auto corners = [&](const TShortRect& p, const TShortRect& q) {
