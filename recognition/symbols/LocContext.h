@@ -170,8 +170,9 @@ public:
     void SetBeamLinks(IBeamStemLinks& links) { m_beamLinks = &links; }
     // Stem j of stave k leaves its table, its beam links first.
     void RemoveStem(int k, int j);
-    // The stems of stave k whose entry of `gone` is set, removed in one pass as RemoveStem would one by one.
-    void RemoveStems(int k, const std::vector<char>& gone);
+    // The stems of stave k whose entry of `gone` is set, removed in one pass as RemoveStem would one by one; an
+    // entry is cleared for a stem whose beam links fail to let it go (it stays).
+    void RemoveStems(int k, std::vector<char>& gone);
     // The lower part of split stem j put at j + 1 of stave k's table and the beam links shifted; 0 when the table
     // took no record.
     int InsertSplitStem(int k, int j, const CLocStem& stem);

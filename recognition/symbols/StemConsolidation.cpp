@@ -257,12 +257,26 @@ void CLocContext::RemoveStem(int k, int j)
     GetStave(k).RemoveAt(j);
 }
 
-void CLocContext::RemoveStems(int k, const std::vector<char>& gone)
+void CLocContext::RemoveStems(int k, std::vector<char>& gone)
 {
-    // From the last, so that the beams' indices of the stems still to unlink stay as they were.
-    for (int j = static_cast<int>(gone.size()) - 1; j >= 0; --j)
-        if (gone[static_cast<std::size_t>(j)])
-            m_beamLinks->UnlinkStem(k, j);
+    // The beams let go of the stems in order, each by its index once those before it are gone, as one removal
+    // after another would; a stem whose beams fail to let it go stays.
+    std::size_t j = 0;
+    int removed = 0;
+    try {
+        for (; j < gone.size(); ++j)
+            if (gone[j]) {
+                if (Guarded([&] { m_beamLinks->UnlinkStem(k, static_cast<int>(j) - removed); }))
+                    ++removed;
+                else
+                    gone[j] = 0;
+            }
+    } catch (...) {
+        // What is no localizer failure ends the page, the stems let go so far removed.
+        std::fill(gone.begin() + static_cast<std::ptrdiff_t>(j), gone.end(), 0);
+        GetStave(k).RemoveMarked(gone);
+        throw;
+    }
     GetStave(k).RemoveMarked(gone);
 }
 

@@ -110,6 +110,35 @@ TEST(LocStemTable, RemoveAtMovesDownAndClearsTheWorkingPart)
     EXPECT_EQ(table->GetAt(1).ledger, 70);
 }
 
+// Removing the marked records in one pass leaves the table as removing them one at a time from the first does: the
+// same records in use in the same order, and the records that fell out of use as single removals leave them.
+TEST(LocStemTable, RemoveMarkedLeavesWhatRemovingOneAtATimeLeaves)
+{
+    const std::vector<std::vector<char>> cases{
+        {0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {0, 0, 0, 0, 1}, {1, 1, 1, 1, 1}, {1, 0, 1, 0, 1}, {0, 1, 1, 0, 0}};
+    for (const std::vector<char>& gone : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::vector<int>(gone.begin(), gone.end())));
+        auto once = NewTable();
+        auto single = NewTable();
+        for (int i = 0; i < static_cast<int>(gone.size()); ++i)
+            for (CLocStemTable* table : {once.get(), single.get()}) {
+                table->InsertAt(i, StemAt(90 - 10 * i, i + 1));
+                table->GetAt(i).part.counter = i + 1;
+            }
+        once->RemoveMarked(gone);
+        // One at a time from the first, as a pass over the table removes them.
+        int removed = 0;
+        for (int i = 0; i < static_cast<int>(gone.size()); ++i)
+            if (gone[static_cast<std::size_t>(i)])
+                single->RemoveAt(i - removed++);
+        ASSERT_EQ(once->GetCount(), single->GetCount());
+        for (int i = 0; i < static_cast<int>(gone.size()); ++i) {
+            EXPECT_EQ(once->GetAt(i).ledger, single->GetAt(i).ledger) << "record " << i;
+            EXPECT_EQ(once->GetAt(i).part.counter, single->GetAt(i).part.counter) << "record " << i;
+        }
+    }
+}
+
 TEST(LocStemTable, InsertSortedKeepsRightToLeftOrderAndMarksBoth)
 {
     auto table = NewTable();
