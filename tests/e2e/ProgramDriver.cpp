@@ -927,6 +927,18 @@ void MoveHeld(QWidget* target, QPoint start, QPoint end)
     }
 }
 
+// The pointer comes to `start` of `target` with no button down, as a hand does, presses the left button there,
+// moves to `end` with it held (MoveHeld) and releases it there.
+void DragHeld(QWidget* target, QPoint start, QPoint end)
+{
+    QMouseEvent hover(QEvent::MouseMove, QPointF(start), QPointF(target->mapToGlobal(start)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &hover);
+    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, start);
+    MoveHeld(target, start, end);
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, end);
+}
+
 // A press at one client point of the active view, whatever its kind, moves to a second with the left button held
 // and the release there: "<x>,<y>:<x>,<y>".
 void ViewDrag(CParlivento4App& app, const QString& body)
@@ -942,13 +954,7 @@ void ViewDrag(CParlivento4App& app, const QString& body)
     }
     const QPoint start(from[0].toInt(), from[1].toInt());
     const QPoint end(to[0].toInt(), to[1].toInt());
-    // The pointer comes to the start first, as a hand does.
-    QMouseEvent hover(QEvent::MouseMove, QPointF(start), QPointF(view->mapToGlobal(start)), Qt::NoButton,
-                      Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &hover);
-    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, start);
-    MoveHeld(view, start, end);
-    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, end);
+    DragHeld(view, start, end);
     Settle();
     qCInfo(lcShell).noquote() << QStringLiteral("driver: view dragged from %1,%2 to %3,%4")
                                      .arg(start.x())
@@ -1047,12 +1053,7 @@ void DragLyricLine(CParlivento4App& app, const QString& body)
     }
     const QPoint start = ViewportPoint(*view, QPoint(handle->devX, handle->devY));
     const QPoint end = start + QPoint(0, raised.y() - over.y());
-    QMouseEvent onHandle(QEvent::MouseMove, QPointF(start), QPointF(target->mapToGlobal(start)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &onHandle);
-    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, start);
-    MoveHeld(target, start, end);
-    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, end);
+    DragHeld(target, start, end);
     Settle();
     qCInfo(lcShell).noquote() << QStringLiteral("driver: lyric line dragged from %1 to %2").arg(start.y()).arg(end.y());
 }
