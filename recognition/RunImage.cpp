@@ -205,15 +205,21 @@ int CRunImage::BuildRowRuns(const TPageGeometry& geometry, const std::uint8_t* b
             const std::uint8_t* row = RowFromTop(geometry, bits, y);
             for (int i = 0; i < geometry.bytesPerRow;) {
                 const int stop = std::min<int>(i + 8, geometry.bytesPerRow);
-                // Eight stored bytes that only go on with the current run are passed over at once: most of a
-                // page is blank paper.
+                // Eight stored bytes at once: the run switches where a bit differs from the one before it (the
+                // first from the run going on), found highest bit first. Most of a page is blank paper, where
+                // nothing switches.
                 if (stop - i == 8) {
                     std::uint64_t chunk = 0;
                     std::memcpy(&chunk, row + i, sizeof chunk);
-                    if (chunk == (line.InInk() ? ~background : background)) {
-                        i = stop;
-                        continue;
+                    const std::uint64_t ink = BigEndian64(chunk ^ background);  // set bits are ink
+                    const std::uint64_t before = line.InInk() ? std::uint64_t{1} << 63 : 0;
+                    for (std::uint64_t switches = ink ^ ((ink >> 1) | before); switches != 0;) {
+                        const int bit = std::countl_zero(switches);
+                        line.Switch(i * 8 + bit);
+                        switches ^= std::uint64_t{1} << (63 - bit);
                     }
+                    i = stop;
+                    continue;
                 }
                 for (; i < stop; ++i) {
                     // After the polarity turn a 0 bit is ink.
