@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <initializer_list>
+#include <memory_resource>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "notation/ArpeggioChunk.h"
 #include "notation/ClefChunk.h"
 #include "notation/GlissChunkData.h"
+#include "notation/LongChunkDataFactory.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/SelectionDrag.h"
 #include "notation/StemChunk.h"
@@ -222,7 +225,10 @@ namespace {
 // export) takes them from there: they follow the change at once.
 void RefreshAccidentalsInForce(const CNoteChunk& changed)
 {
-    std::vector<CMeasure*> measures;
+    // Mostly one measure, or two: their list stays on the stack (a note is placed or spelled many times over).
+    std::array<std::byte, 256> room;
+    std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
+    std::pmr::vector<CMeasure*> measures(&arena);
     auto add = [&measures](CMeasure* measure) {
         if (measure && std::find(measures.begin(), measures.end(), measure) == measures.end())
             measures.push_back(measure);
@@ -398,6 +404,13 @@ void CNoteChunk::SetPitchWithUndo(int pitch, COperationTransaction& transaction,
             if (store == kNone)
                 store = SignOfAlteration(alteration);
         }
+    }
+    if (!transaction.RecordsUndo() && store == m_accidental) {
+        // The place just set sorted the chord and threaded the accidentals with this accidental already: setting
+        // it once more would redo that work to the same end. The step still opens and closes, as it would.
+        transaction.Begin(kInsertAccidentalStep);
+        transaction.End();
+        return;
     }
     SetAccidentalWithUndo(transaction, store);
 }
@@ -657,25 +670,47 @@ CTieChunkData* CNoteChunk::CreateTieWithUndo(COperationTransaction& transaction,
     if (!other || other == this || (m_tieOut && m_tieOut->GetEndNote()) ||
         (other->m_tieIn && other->m_tieIn->GetBeginNote()))
         return nullptr;
-    // A chain of ties runs forward: a tie back to a note the other note leads to would close it into a ring.
-    std::unordered_set<const CNoteChunk*> seen{other};
-    for (const CNoteChunk* ahead = other->GetTiedToNote(); ahead; ahead = ahead->GetTiedToNote())
-        if (ahead == this || !seen.insert(ahead).second)
-            return nullptr;
+    // A chain of ties runs forward: a tie back to a note the other note leads to would close it into a ring. The
+    // other note mostly begins no chain (a note just written): then there is nothing to walk.
+    if (other->GetTiedToNote()) {
+        std::unordered_set<const CNoteChunk*> seen{other};
+        for (const CNoteChunk* ahead = other->GetTiedToNote(); ahead; ahead = ahead->GetTiedToNote())
+            if (ahead == this || !seen.insert(ahead).second)
+                return nullptr;
+    }
     CMeasure* measure = m_stem ? m_stem->GetMeasure() : nullptr;
     CStaff* staff = measure ? measure->GetStaff() : nullptr;
     if (!staff)
         return nullptr;
     transaction.Begin(kInsertTieStep);
     const std::uint32_t id = transaction.NewObjectId();
+    const std::uint32_t tag = MakeTag("tie-");
     CTieChunkData* tie = nullptr;
-    if (transaction.Add(std::make_unique<COpLongChunkCreate>(staff, MakeTag("tie-"), id, 0)))
+    if (transaction.RecordsUndo()) {
+        if (transaction.Add(std::make_unique<COpLongChunkCreate>(staff, tag, id, 0)))
+            tie = dynamic_cast<CTieChunkData*>(staff->FindLongChunkById(id));
+        if (tie) {
+            transaction.Add(std::make_unique<COpLongChunkAssociate>(tie, this));
+            transaction.Add(std::make_unique<COpLongChunkAssociate>(tie, other));
+            transaction.Add(std::make_unique<COpHideLongChunk>(tie, hidden));
+            tie->SetPropertyWithUndo(transaction, CTieChunkData::kDirectionProperty, below ? 1 : 0);
+        }
+    } else if (CreateLongChunkData(staff, tag, id, 0)) {
+        // Nothing to undo (a conversion, an import): the tie is made at once, as the operations above make it.
         tie = dynamic_cast<CTieChunkData*>(staff->FindLongChunkById(id));
-    if (tie) {
-        transaction.Add(std::make_unique<COpLongChunkAssociate>(tie, this));
-        transaction.Add(std::make_unique<COpLongChunkAssociate>(tie, other));
-        transaction.Add(std::make_unique<COpHideLongChunk>(tie, hidden));
-        tie->SetPropertyWithUndo(transaction, CTieChunkData::kDirectionProperty, below ? 1 : 0);
+        // The recorded operations find a note through its measure in the staff's part: a note elsewhere stays
+        // out of the tie here too.
+        const auto inPart = [&](const CNoteChunk& note) {
+            const CMeasure* at = note.m_stem ? note.m_stem->GetMeasure() : nullptr;
+            return at && at->GetPart() == measure->GetPart();
+        };
+        if (tie) {
+            tie->Associate(this);
+            if (inPart(*other))
+                tie->Associate(other);
+            tie->SetHidden(hidden);
+            tie->SetProperty(CTieChunkData::kDirectionProperty, below ? 1 : 0);
+        }
     }
     transaction.End();
     if (tie)

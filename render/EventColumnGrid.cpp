@@ -285,13 +285,46 @@ void CEventColumnGrid::OrderAccidentals()
                      [](const CAccidentalSlot& x, const CAccidentalSlot& y) { return x.order < y.order; });
 }
 
+void CEventColumnGrid::MeasureVoiceSpace()
+{
+    std::fill_n(m_voiceSpace.begin(), m_high - m_low, kNone);
+    auto lower = [&](std::int32_t step, std::int32_t x) {
+        std::int32_t& space = m_voiceSpace[static_cast<std::size_t>(step - m_low)];
+        space = std::min(space, x);
+    };
+    for (const Item& item : Items()) {
+        const std::int32_t offset = item.chunk->GetXOffset();
+        const bool rightHeads = item.stem && item.stem->HasRightHeads();
+        for (std::int32_t step = std::max(item.from, m_low); step < std::min(item.to, m_high); ++step)
+            lower(step, rightHeads ? offset + 4 : offset);
+        if (!rightHeads)
+            continue;
+        // A chord with heads right of its stem reaches as far left as its head at the step.
+        for (int i = 0; i < item.stem->GetNoteCount(); ++i) {
+            const CNoteChunk* note = item.stem->GetNote(i);
+            const std::int32_t step = note->GetPosition();
+            if (step >= item.from && step < item.to && step >= m_low && step < m_high)
+                lower(step, note->GetColumnOffset());
+        }
+    }
+}
+
 void CEventColumnGrid::PlaceAccidentals()
 {
+    MeasureVoiceSpace();
+    std::fill_n(m_accidentalSpace.begin(), m_high - m_low, kNone);
     for (CAccidentalSlot& slot : m_accidentals)
         slot.marked = false;
     for (CAccidentalSlot& slot : m_accidentals) {
         slot.x = FreeSpaceOfSlot(slot);
         slot.marked = true;
+        // The steps strictly inside the accidental's reach are taken up to its left edge.
+        const std::int32_t first = std::max(slot.step - slot.lower + 1, m_low);
+        const std::int32_t last = std::min(slot.step + slot.upper, m_high);
+        for (std::int32_t step = first; step < last; ++step) {
+            std::int32_t& space = m_accidentalSpace[static_cast<std::size_t>(step - m_low)];
+            space = std::min(space, slot.x - slot.width);
+        }
     }
 }
 
@@ -305,22 +338,12 @@ std::int32_t CEventColumnGrid::FreeSpaceOfSlot(const CAccidentalSlot& slot) cons
 
 std::int32_t CEventColumnGrid::FreeSpaceAtStep(std::int32_t step) const
 {
-    std::int32_t x = kNone;
-    for (const Item& item : Items()) {
-        if (step < item.from || step >= item.to)
-            continue;
-        const std::int32_t offset = item.chunk->GetXOffset();
-        if (item.stem && item.stem->HasRightHeads()) {
-            x = std::min(x, offset + 4);
-            for (int i = 0; i < item.stem->GetNoteCount(); ++i) {
-                const CNoteChunk* note = item.stem->GetNote(i);
-                if (note->GetPosition() == step)
-                    x = std::min(x, note->GetColumnOffset());
-            }
-        } else {
-            x = std::min(x, offset);
-        }
+    if (step >= m_low && step < m_high) {
+        const auto cell = static_cast<std::size_t>(step - m_low);
+        return std::min(m_voiceSpace[cell], m_accidentalSpace[cell]);
     }
+    // Off the grid no voice reaches (their ranges are clamped to it); only an accidental may.
+    std::int32_t x = kNone;
     for (const CAccidentalSlot& slot : m_accidentals) {
         if (slot.marked && slot.step - slot.lower < step && step < slot.step + slot.upper)
             x = std::min(x, slot.x - slot.width);

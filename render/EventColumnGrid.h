@@ -65,6 +65,8 @@ private:
     void CollectAccidentals();
     void OrderAccidentals();
     void PlaceAccidentals();
+    // Fills m_voiceSpace: for each step of the grid, how far left the placed voices leave room there.
+    void MeasureVoiceSpace();
     void StoreAccidentalOffsets();
     std::int32_t FreeSpaceOfSlot(const CAccidentalSlot& slot) const;
     std::int32_t FreeSpaceAtStep(std::int32_t step) const;
@@ -82,6 +84,12 @@ private:
     std::array<Item, kMaxItems> m_items;
     std::size_t m_itemCount = 0;
     std::array<CGridCell, kMaxCells> m_cells;  // the first m_high - m_low in use, cleared by MakeGrid
+    // Per step of the grid, the leftmost x of the voices that cover it (kNone where none does), set once the voices
+    // are placed: an accidental stands left of it. The first m_high - m_low in use, filled by MeasureVoiceSpace.
+    std::array<std::int32_t, kMaxCells> m_voiceSpace;
+    // Per step of the grid, the leftmost edge of the accidentals placed so far that reach over it (kNone where none
+    // does), kept by PlaceAccidentals.
+    std::array<std::int32_t, kMaxCells> m_accidentalSpace;
     std::vector<CAccidentalSlot> m_accidentals;
     CVerticalEventChunk& m_event;
     std::int32_t m_low = 0;

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "tests/render/RenderTestSupport.h"
 #include "undo/MultiOperation.h"
 #include "undo/NoteOperations.h"
+#include "undo/OperationTransaction.h"
 #include "undo/StemOperations.h"
 
 namespace {
@@ -348,6 +351,57 @@ TEST(Note, TwoHeadsOnOneStepOfAChordKeepTheirOwnPitches)
         }
         std::sort(pitches.begin(), pitches.end());
         EXPECT_EQ(pitches, (std::vector<int>{65, 66})) << "key " << c.sharps << ", spelled " << c.first << " first";
+    }
+}
+
+// Without an undo stack (a conversion) the heads of a chord are spelled as with one: the same places, signs and
+// sign offsets, also when each head is spelled a second time, as the converter does once the accidentals before
+// the event are threaded, and the sign it shows already stays.
+TEST(Note, SpellingWithoutUndoEndsAsSpellingWithUndo)
+{
+    struct Case {
+        int sharps;               // the key
+        std::vector<int> pitches; // one a head, spelled in this order
+    };
+    const Case cases[] = {{0, {65, 66}},         {0, {66, 65, 66}},     {1, {65, 66, 77}},
+                          {0, {60, 61, 62, 63}}, {2, {61, 60, 73, 72}}, {0, {72, 60, 71, 61, 70}}};
+    for (const Case& c : cases) {
+        std::string shots[2];
+        for (const bool recorded : {true, false}) {
+            ChordDocument doc;
+            doc.AddClef(0, 0, CClefChunk::kTreble);
+            if (c.sharps)
+                doc.AddKey(0, c.sharps, CKeySignatureChunk::kSharps);
+            std::vector<std::int32_t> steps;
+            for (std::size_t n = 0; n < c.pitches.size(); ++n)
+                steps.push_back(32760 + static_cast<std::int32_t>(n));
+            CStemChunk* stem = doc.AddStem(doc.event, 0, 4, steps);
+            doc.At(0).UpdateAccidentals();
+            std::vector<CNoteChunk*> heads;
+            for (int n = 0; n < stem->GetNoteCount(); ++n)
+                heads.push_back(stem->GetNote(n));
+            COperationTransaction bare(nullptr, nullptr, &doc.Score().GetIdCounter());
+            COperationTransaction& transaction = recorded ? doc.Transaction() : bare;
+            const std::size_t steps0 = doc.Stack().GetUndoCount();
+            transaction.Begin(44000);
+            for (int pass = 0; pass < 2; ++pass) {
+                for (std::size_t n = 0; n < heads.size(); ++n)
+                    heads[n]->SetPitchWithUndo(c.pitches[n], transaction);
+                doc.At(0).UpdateAccidentals();
+            }
+            transaction.End();
+            EXPECT_EQ(doc.Stack().GetUndoCount(), steps0 + (recorded ? 1 : 0));
+            for (std::size_t n = 0; n < heads.size(); ++n)
+                EXPECT_EQ(heads[n]->GetPitch(), c.pitches[n]) << "head " << n << (recorded ? " recorded" : " bare");
+            std::string& shot = shots[recorded ? 0 : 1];
+            shot = Snapshot(*doc.part);
+            for (int n = 0; n < stem->GetNoteCount(); ++n) {
+                const CNoteChunk* note = stem->GetNote(n);
+                shot += (note->IsLeftColumn() ? " left " : " right ") + std::to_string(note->GetColumnOffset()) +
+                        " sign at " + std::to_string(note->GetAccidentalOffset());
+            }
+        }
+        EXPECT_EQ(shots[1], shots[0]) << "key " << c.sharps << ", " << c.pitches.size() << " heads";
     }
 }
 

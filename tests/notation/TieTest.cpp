@@ -601,6 +601,46 @@ TEST_F(Tie, ATieClosingAChainIntoARingIsRefused)
     EXPECT_EQ(c->GetTieOut(), nullptr);
 }
 
+// Without an undo stack (a conversion, an import) a tie is made at once: the tie the recorded edit makes, on the
+// same side and as hidden, with the same id, and a tie that would close a ring is refused all the same.
+TEST(TieWithoutUndo, IsTheTieTheRecordedEditMakes)
+{
+    for (const bool hidden : {false, true}) {
+        for (const bool below : {false, true}) {
+            ArcDocument recorded;
+            ArcDocument direct;
+            std::vector<CNoteChunk*> notes;
+            for (ArcDocument* doc : {&recorded, &direct}) {
+                notes.push_back(doc->AddChord(0, 4000, {kStep, 32780})->GetNote(1));
+                notes.push_back(doc->AddChord(1, 4000, {kStep, 32780})->GetNote(1));
+            }
+            const std::size_t steps = recorded.Stack().GetUndoCount();
+            recorded.Transaction().Begin(44000);
+            CTieChunkData* made = notes[0]->CreateTieWithUndo(recorded.Transaction(), notes[1], hidden, below);
+            recorded.Transaction().End();
+            COperationTransaction bare(nullptr, nullptr, &direct.Score().GetIdCounter());
+            CTieChunkData* at = notes[2]->CreateTieWithUndo(bare, notes[3], hidden, below);
+            ASSERT_NE(made, nullptr);
+            ASSERT_NE(at, nullptr);
+            EXPECT_EQ(recorded.Stack().GetUndoCount(), steps + 1);
+            EXPECT_EQ(at->GetId(), made->GetId());
+            EXPECT_EQ(at->IsHidden(), hidden);
+            EXPECT_EQ(at->IsBelow(), below);
+            EXPECT_EQ(notes[2]->GetTieOut(), at);
+            EXPECT_EQ(notes[3]->GetTieIn(), at);
+            recorded.Rebuild();
+            direct.Rebuild();
+            EXPECT_EQ(direct.Arcs(), recorded.Arcs()) << hidden << below;
+            EXPECT_EQ(Snapshot(*direct.part), Snapshot(*recorded.part)) << hidden << below;
+
+            // The end note leads back to the begin note: a tie from it would close the chain into a ring.
+            EXPECT_EQ(notes[3]->CreateTieWithUndo(bare, notes[2], hidden, below), nullptr);
+            EXPECT_EQ(direct.Staff().GetSpanningCount(), 1);
+            EXPECT_EQ(notes[3]->GetTieOut(), nullptr);
+        }
+    }
+}
+
 // The note before, for a tie, is the note at the same place in a chord of the event just before (any voice, across
 // the barline); none when that note is tied onward already or when the event before has no note there.
 TEST(PrevTieCandidate, IsTheNoteAtTheSamePlaceInTheEventJustBefore)
