@@ -39,7 +39,7 @@ void StartTable(TRunTable& table, std::size_t lines, std::uint32_t imageSize)
 {
     const std::size_t firstBlock = std::max<std::size_t>(imageSize / 4, 64);
     if (table.words.size() < firstBlock)
-        table.words.resize(firstBlock, 0);
+        table.words.resize(firstBlock);
     table.used = 0;
     table.starts.clear();
     table.starts.reserve(lines);
@@ -51,7 +51,7 @@ void StartTable(TRunTable& table, std::size_t lines, std::uint32_t imageSize)
 void MakeRoom(TRunTable& table, std::size_t needed, std::size_t reserve, std::size_t growth)
 {
     while (table.words.size() - table.used < std::max(reserve, needed))
-        table.words.resize(table.words.size() + growth, 0);
+        table.words.resize(table.words.size() + growth);
 }
 
 // Starts a record at the end of the table: its header words cleared. Returns where it starts.

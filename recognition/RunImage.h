@@ -21,16 +21,44 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "recognition/PageGeometry.h"
 #include "recognition/ShortRect.h"
 
+// An allocator that leaves new elements of trivial type unset: a table's words are always written before they are
+// read, and clearing megabytes of them at every growth cost more than encoding the runs.
+template <class T>
+struct TUnclearedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = TUnclearedAllocator<U>;
+    };
+    TUnclearedAllocator() noexcept = default;
+    template <class U>
+    TUnclearedAllocator(const TUnclearedAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... TArgs>
+    void construct(U* p, TArgs&&... args)
+    {
+        std::allocator_traits<std::allocator<T>>::construct(*this, p, std::forward<TArgs>(args)...);
+    }
+};
+
 // One table: the records one after the other, and the offset (in words) of every record.
 struct TRunTable {
-    std::vector<std::int16_t> words;    // grown in large steps; `used` words hold records and block indexes
+    std::vector<std::int16_t, TUnclearedAllocator<std::int16_t>> words;  // grown in large steps; `used` words hold
+                                                                          // records and block indexes
     std::size_t used = 0;
     std::vector<std::uint32_t> starts;  // entry i: offset of record i
     int records = 0;                    // rows (columns) encoded
