@@ -2,22 +2,9 @@
 
 #include <algorithm>
 
-void ShortRectSet(TShortRect& rect, int left, int top, int right, int bottom)
-{
-    rect.left = static_cast<std::int16_t>(left);
-    rect.top = static_cast<std::int16_t>(top);
-    rect.right = static_cast<std::int16_t>(right);
-    rect.bottom = static_cast<std::int16_t>(bottom);
-}
-
 void ShortRectOffset(TShortRect& rect, int dx, int dy)
 {
     ShortRectSet(rect, rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy);
-}
-
-bool ShortRectIsEmpty(const TShortRect& rect)
-{
-    return rect.left >= rect.right || rect.top >= rect.bottom;
 }
 
 bool ShortRectOverlaps(const TShortRect& a, const TShortRect& b)
@@ -46,8 +33,3 @@ bool ShortRectUnion(TShortRect& out, const TShortRect& a, const TShortRect& b)
     return true;
 }
 
-void UnionShortRect(TShortRect& out, const TShortRect& a, const TShortRect& b)
-{
-    ShortRectSet(out, std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                 std::max(a.bottom, b.bottom));
-}

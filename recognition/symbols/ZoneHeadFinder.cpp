@@ -157,25 +157,27 @@ void CZoneHeadFinder::TrimRows(TLocRect& box) const
         const TRun run = RowRun(m_image, box.right - 1, row);
         return !run.ink && box.right - run.start > 0.5 * width;
     };
+    // The top moves below the lowest open row of the upper half, the bottom onto the highest open row of the lower
+    // half: each half is searched from the middle outwards and the search stops at the first open row.
     int half = box.Height() / 2;
     for (auto test : {0, 1}) {
-        int last = -1;
-        for (int row = box.top; row < box.top + half; ++row)
+        int open = -1;
+        for (int row = box.top + half - 1; row >= box.top && open < 0; --row)
             if (test == 0 ? fromLeft(row) : fromRight(row))
-                last = row;
-        if (last >= 0) {
-            box.top = last + 1;
+                open = row;
+        if (open >= 0) {
+            box.top = open + 1;
             break;
         }
     }
     half = box.Height() / 2;
     for (auto test : {0, 1}) {
-        int last = -1;
-        for (int row = box.bottom - 1; row >= box.bottom - half; --row)
+        int open = -1;
+        for (int row = box.bottom - half; row < box.bottom && open < 0; ++row)
             if (test == 0 ? fromLeft(row) : fromRight(row))
-                last = row;
-        if (last >= 0) {
-            box.bottom = last;
+                open = row;
+        if (open >= 0) {
+            box.bottom = open;
             break;
         }
     }
