@@ -13,6 +13,9 @@
 
 namespace {
 
+// The widest white share of a 3's box, from its right edge, on a row between two of its strokes.
+constexpr double kOpenRightShare = 0.6;
+
 // The box of a tuplet after one half is set: the half itself when empty, else its rows and outer side taken in.
 void TakeHalf(TLocRect& box, const TLocRect& half, bool left)
 {
@@ -297,6 +300,20 @@ bool CArcDetector::ReadDigitThree(TLocRect& r, int direction, const TArcStave& s
         return false;
     };
     if (!openLeft(peaks[0], peaks[1]) || !openLeft(peaks[1], peaks[2]))
+        return false;
+    // Closed on the right: both bowls of a 3 reach round to its right side, so that every row between two strokes
+    // holds ink in the right part of the box. A 2's diagonal leaves the rows between its middle and its foot
+    // open on the right, so does a 5's upright between its bar and its bowl (a duplet's or quintuplet's number).
+    // Rows without ink (a stroke broken on a worn page) tell nothing.
+    const auto closedRight = [&](int from, int to) {
+        for (int i = from + 1; i < to; ++i) {
+            const stempixels::TRun run = stempixels::RowRun(image, r.right - 1, r.top + i);
+            if (!run.ink && run.start > r.left && r.right - run.start > kOpenRightShare * w)
+                return false;
+        }
+        return true;
+    };
+    if (!closedRight(peaks[0], peaks[1]) || !closedRight(peaks[1], peaks[2]))
         return false;
     // 9. No vertical stroke.
     if (w > 2) {
