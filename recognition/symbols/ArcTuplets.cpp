@@ -9,6 +9,8 @@
 #include "recognition/symbols/ArcDetector.h"
 #include "recognition/symbols/LocContext.h"
 #include "recognition/symbols/LocMgrBeam.h"
+#include "recognition/symbols/LocMgrKinds.h"
+#include "recognition/symbols/RestRecognizer.h"
 #include "recognition/symbols/StemPixels.h"
 
 namespace {
@@ -331,10 +333,12 @@ bool CArcDetector::ReadDigitThree(TLocRect& r, int direction, const TArcStave& s
 
 // A printed 3 beyond a beam over the stretch from x1 to x2 (the beam's line at its ends y1, y2 there), on the
 // side `d` of the beam (1 below); its window into `rect`.
-bool CArcDetector::FindBeamDigitThree(int x1, int y1, int x2, int y2, int d, const TArcStave& st, TLocRect& rect) const
+bool CArcDetector::FindBeamDigitThree(int x1, int y1, int x2, int y2, int d, const TArcStave& st, TLocRect& rect,
+                                      int width) const
 {
     const int mid = (x1 + x2) / 2;
-    rect = {mid - st.W / 2, 0, mid - st.W / 2 + st.W, 0};
+    width = width > 0 ? width : st.W;
+    rect = {mid - width / 2, 0, mid - width / 2 + width, 0};
     if (d == 1) {
         rect.top = std::max(y1, y2);
         rect.bottom = rect.top + 2 * st.S;
@@ -342,21 +346,55 @@ bool CArcDetector::FindBeamDigitThree(int x1, int y1, int x2, int y2, int d, con
         rect.bottom = std::min(y1, y2);
         rect.top = rect.bottom - 2 * st.S;
     }
-    if (FindDigitThree(rect, d, st, true))
+    // A dynamic's letter found there before (a p under the beam's first note) is no 3.
+    const auto digitAt = [&](TLocRect& r, int direction) {
+        if (!FindDigitThree(r, direction, st, true) ||
+            (width > st.W && (!Isolated(r) || 4 * r.Width() > 5 * st.W)))
+            return false;
+        TLocRect letter = r;
+        return !m_owner.HitsDynamicsOrPedal(letter);
+    };
+    if (digitAt(rect, d))
         return true;
     // The number may stand beyond the stave rather than next to the beam.
     TLocRect again = rect;
     if (d == 1 && again.top < st.BottomY(mid)) {
         again.top = st.BottomY(mid);
         again.bottom = again.top + 2 * st.S;
-        return FindDigitThree(again, 1, st, true);
+        return digitAt(again, 1);
     }
     if (d == 0 && again.bottom > st.TopY(mid)) {
         again.bottom = st.TopY(mid);
         again.top = again.bottom - 2 * st.S;
-        return FindDigitThree(again, d, st, true);
+        return digitAt(again, d);
     }
     return false;
+}
+
+bool CArcDetector::Isolated(const TLocRect& r) const
+{
+    const auto columnInk = [&](int x) {
+        return x < 0 || x >= PageWidth() ? 0 : stempixels::ColumnInk(Image(), x, r.top, r.bottom);
+    };
+    return columnInk(r.left - 1) <= 2 && columnInk(r.right) <= 2;
+}
+
+bool CArcDetector::RestBefore(int stave, int x, int spacing, const TArcStave& st, TLocRect& rest) const
+{
+    const CLocMgrRest& rests = m_owner.Rest();
+    bool found = false;
+    for (int i = 0; i < rests.GetCount(); ++i) {
+        const auto& item = static_cast<const TLocRestItem&>(rests.GetAt(i));
+        const int kind = item.code & 0xF;
+        // A flagged rest, wholly left of the pair's first head and no farther from its stem than two of the
+        // pair's spacings; the nearest one.
+        if (item.stave != stave || kind < CRestRecognizer::kEighth || item.rect.right > x - st.W / 2 ||
+            item.rect.left < x - 2 * spacing || (found && item.rect.left < rest.left))
+            continue;
+        rest = item.rect;
+        found = true;
+    }
+    return found;
 }
 
 void CArcDetector::FindBeamTuplets()
@@ -364,7 +402,7 @@ void CArcDetector::FindBeamTuplets()
     const CLocMgrBeam& beams = m_owner.Beam();
     for (int i = 0; i < beams.GetBeamCount(); ++i) {
         const int links = beams.GetLinkCount(i);
-        if (links < 3)
+        if (links < 2)
             continue;
         int d = 1;
         const int stave = beams.GetBeamMajority(i, &d);
@@ -384,6 +422,19 @@ void CArcDetector::FindBeamTuplets()
         // Only a printed 3 makes a tuplet here. A group without one ("Implied") is left to the measure check of
         // the recognised score, which makes it a triplet when its measure adds up only so.
         TLocRect rect;
+        if (links == 2) {
+            // A 3 over the first stem of a beamed pair stands over the middle of three: the rest before the pair
+            // is the triplet's first member. A bracket found over the pair already holds its number.
+            TLocRect rest;
+            const int x1 = p1[0], x2 = p2[0];
+            const bool bracketed = std::any_of(m_tuplets.begin(), m_tuplets.end(), [&](const auto& t) {
+                return t->IsComplete() && t->staff == stave && t->box.left <= x2 && t->box.right >= x1;
+            });
+            if (x2 > x1 && !bracketed && RestBefore(stave, x1, x2 - x1, *st, rest) &&
+                FindBeamDigitThree(2 * x1 - x2, p1[1], x2, p2[1], d, *st, rect, 2 * st->W))
+                add(rest.left + shift, x2, rect);
+            continue;
+        }
         if (links == 3) {
             if (FindBeamDigitThree(p1[0], p1[1], p2[0], p2[1], d, *st, rect))
                 add(p1[0], p2[0], rect);

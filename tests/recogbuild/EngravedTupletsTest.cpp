@@ -1,6 +1,8 @@
-// Tuplets on a page engraved by another program (tests/data/engraved: Busoni's first quartet, its last movement,
-// page 1 in the Leipzig font): a 3 printed over three sixteenths of a beam that also joins an eighth before them.
-// The three are a triplet, the eighth is not, and their measure fills its time.
+// Tuplets on pages engraved by another program (tests/data/engraved, in the Leipzig font): a 3 printed over three
+// sixteenths of a beam that also joins an eighth before them (Busoni's first quartet, its last movement, page 1):
+// the three are a triplet, the eighth is not, and their measure fills its time. A 3 printed over the first stem of
+// a beamed pair after a rest (Carreno's quartet, page 2): the rest and the pair are the triplet. A dynamic's p
+// under a beam is no 3.
 
 #include <algorithm>
 #include <cstdint>
@@ -101,6 +103,88 @@ TEST(EngravedTuplets, AThreePrintedOverThreeStemsOfALongerBeamMakesThemATriplet)
         }
     }
     EXPECT_GE(eighthAndTriplet, 10);
+}
+
+// Every rest of a staff's measure followed by the two stems of one beam that joins two: how many of these
+// groups are in a tuplet together, and how many have none of the three in one. `tuplets`: every chunk of the page
+// in a tuplet.
+struct TRestPairs {
+    int triplets = 0;
+    int plain = 0;
+    int tuplets = 0;
+};
+
+TRestPairs RestPairs(CScore& score)
+{
+    TRestPairs found;
+    for (int p = 0; p < score.GetPartCount(); ++p) {
+        CSystemManager* grid = score.GetPart(p)->GetSystemManager();
+        for (int k = 0; grid && k < grid->GetSystemCount(); ++k) {
+            CSystem& column = *grid->GetSystem(k);
+            for (int s = 0; s < grid->GetStaffCount(); ++s) {
+                CMeasure* measure = column.GetMeasure(s);
+                if (!measure)
+                    continue;
+                std::vector<CVerticalEventChunk*> events;
+                measure->CollectVerticalEvents(events);
+                std::vector<const CDurationChunk*> chunks;
+                for (CVerticalEventChunk* event : events)
+                    if (const CDurationChunk* chunk = event->GetVoiceChunk(0)) {
+                        chunks.push_back(chunk);
+                        found.tuplets += chunk->GetTupletCount() > 0 ? 1 : 0;
+                    }
+                const auto pairBeam = [](const CDurationChunk* chunk) -> const CBeamChunkData* {
+                    const CStemChunk* stem = chunk->AsStem();
+                    const CBeamChunkData* beam = stem ? stem->GetBeam() : nullptr;
+                    return beam && beam->GetStemCount() == 2 ? beam : nullptr;
+                };
+                for (std::size_t i = 0; i + 2 < chunks.size(); ++i) {
+                    const CBeamChunkData* beam = pairBeam(chunks[i + 1]);
+                    if (chunks[i]->AsStem() || !beam || pairBeam(chunks[i + 2]) != beam)
+                        continue;
+                    int in = 0;
+                    for (std::size_t j = i; j < i + 3; ++j)
+                        in += chunks[j]->GetTupletCount() > 0 ? 1 : 0;
+                    found.triplets += in == 3 ? 1 : 0;
+                    found.plain += in == 0 ? 1 : 0;
+                }
+            }
+        }
+    }
+    return found;
+}
+
+TEST(EngravedTuplets, AThreeOverTheFirstStemOfAPairAfterARestMakesTheRestAndThePairATriplet)
+{
+    struct TCase {
+        const char* piece;
+        int page;
+        int leastTriplets, mostTriplets;  // rests with a beamed pair in one tuplet
+        int leastPlain;                   // rests with a beamed pair outside tuplets
+        bool anyTuplet;
+    };
+    const TCase cases[] = {
+        // Rests and pairs under a 3 in the viola, measures 15 to 22: 16 such groups are read today.
+        {"carreno-sq-mvt4-m1-24", 2, 14, 1000, 0, true},
+        // A rest and a pair under the p of the viola and the cello, measures 2 and 3: no 3 there.
+        {"busoni-sq-no-1-op-19-bv-208-mvt4-m0-23", 1, 0, 0, 4, true},
+        // No tuplet in the piece: the p under the viola's beam in measure 4 is no 3.
+        {"saint-georges-sq-in-e-flat-major-op-1-no-2-mvt1-m1-16", 1, 0, 0, 0, false},
+    };
+    recogeval::CFactorySettings settings;
+    for (const TCase& c : cases) {
+        const std::string page = testsupport::TestDataFile(std::string("engraved/pages/leipzig/") + c.piece + "/page-" +
+                                                           std::to_string(c.page) + ".tif")
+                                     .string();
+        const recogeval::TPageRecognition result =
+            recogeval::RecognizeTiffPage(page, 1, recogeval::AcceptanceOptions());
+        ASSERT_TRUE(result.score) << c.piece;
+        const TRestPairs found = RestPairs(*result.score);
+        EXPECT_GE(found.triplets, c.leastTriplets) << c.piece;
+        EXPECT_LE(found.triplets, c.mostTriplets) << c.piece;
+        EXPECT_GE(found.plain, c.leastPlain) << c.piece;
+        EXPECT_EQ(found.tuplets > 0, c.anyTuplet) << c.piece;
+    }
 }
 
 }  // namespace engravedtuplets
