@@ -411,11 +411,14 @@ void CArcDetector::FindBeamTuplets()
         if (!st || st->W <= 0 || st->S <= 0 || beams.GetLeftPoint(i, p1) != 0 || beams.GetRightPoint(i, p2) != 0)
             continue;
         const int shift = d == 0 ? st->W / 2 : 0;
+        // Over stems up the first note's head lies wholly left of its stem: the tuplet begins at the head's left
+        // edge (from the head's middle the builder may find the first chord left of the tuplet).
+        const int leftShift = d == 0 ? st->W : 0;
         const auto add = [&](int x1, int x2, const TLocRect& rect) {
             auto tuplet = std::make_unique<CTriplet>();
             tuplet->direction = d == 1 ? 1 : -1;
             tuplet->staff = ClampStaff(stave);
-            tuplet->SetLeftHalf({x1 - shift, rect.top, rect.left, rect.bottom});
+            tuplet->SetLeftHalf({x1 - leftShift, rect.top, rect.left, rect.bottom});
             tuplet->SetRightHalf({rect.right, rect.top, x2 - shift, rect.bottom});
             AddTuplet(std::move(tuplet));
         };
@@ -432,7 +435,7 @@ void CArcDetector::FindBeamTuplets()
             });
             if (x2 > x1 && !bracketed && RestBefore(stave, x1, x2 - x1, *st, rest) &&
                 FindBeamDigitThree(2 * x1 - x2, p1[1], x2, p2[1], d, *st, rect, 2 * st->W))
-                add(rest.left + shift, x2, rect);
+                add(rest.left + leftShift, x2, rect);
             continue;
         }
         if (links == 3) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,59 @@ TEST(EngravedTuplets, AThreeOverTheFirstStemOfAPairAfterARestMakesTheRestAndTheP
         EXPECT_GE(found.plain, c.leastPlain) << c.piece;
         EXPECT_EQ(found.tuplets > 0, c.anyTuplet) << c.piece;
     }
+}
+
+// The beams of a page that join exactly three stems, with a 3 read over them: how many have all three stems in a
+// tuplet, and how many only some.
+struct TThreeStemBeams {
+    int whole = 0;
+    int partly = 0;
+};
+
+TThreeStemBeams ThreeStemBeams(CScore& score)
+{
+    std::map<const CBeamChunkData*, std::pair<int, int>> beams;  // stems seen, stems in a tuplet
+    for (int p = 0; p < score.GetPartCount(); ++p) {
+        CSystemManager* grid = score.GetPart(p)->GetSystemManager();
+        for (int k = 0; grid && k < grid->GetSystemCount(); ++k)
+            for (int s = 0; s < grid->GetStaffCount(); ++s) {
+                CMeasure* measure = grid->GetSystem(k)->GetMeasure(s);
+                if (!measure)
+                    continue;
+                std::vector<CVerticalEventChunk*> events;
+                measure->CollectVerticalEvents(events);
+                for (CVerticalEventChunk* event : events) {
+                    const CDurationChunk* chunk = event->GetVoiceChunk(0);
+                    const CStemChunk* stem = chunk ? chunk->AsStem() : nullptr;
+                    const CBeamChunkData* beam = stem ? stem->GetBeam() : nullptr;
+                    if (!beam || beam->GetStemCount() != 3)
+                        continue;
+                    ++beams[beam].first;
+                    beams[beam].second += chunk->GetTupletCount() > 0 ? 1 : 0;
+                }
+            }
+    }
+    TThreeStemBeams found;
+    for (const auto& [beam, counts] : beams) {
+        found.whole += counts.first == 3 && counts.second == 3 ? 1 : 0;
+        found.partly += counts.second > 0 && counts.second < counts.first ? 1 : 0;
+    }
+    return found;
+}
+
+// Stanford's quartet, page 1: the viola's triplets of eighths under a 3, over stems up and down. Over stems up the
+// first note's head lies left of its stem, and the tuplet used to begin right of it, over two stems only.
+TEST(EngravedTuplets, AThreeOverABeamOfThreeStemsUpMakesAllThreeATriplet)
+{
+    recogeval::CFactorySettings settings;
+    const std::string page =
+        testsupport::TestDataFile("engraved/pages/leipzig/stanford-sq-no-1-op-44-mvt1-m136-155/page-1.tif").string();
+    const recogeval::TPageRecognition result = recogeval::RecognizeTiffPage(page, 1, recogeval::AcceptanceOptions());
+    ASSERT_TRUE(result.score);
+    const TThreeStemBeams found = ThreeStemBeams(*result.score);
+    EXPECT_EQ(found.partly, 0);
+    // 6 such beams are read as triplets today.
+    EXPECT_GE(found.whole, 5);
 }
 
 }  // namespace engravedtuplets
