@@ -354,6 +354,12 @@ bool CArcDetector::FindBeamDigitThree(int x1, int y1, int x2, int y2, int d, con
         TLocRect letter = r;
         return !m_owner.HitsDynamicsOrPedal(letter);
     };
+    if (width > st.W) {
+        // Wide, the window holds the number only next to the beam: a space from it at most (a wider one may reach
+        // a lyric's letters).
+        const TLocRect window = rect;
+        return digitAt(rect, d) && (d == 1 ? rect.top - window.top : window.bottom - rect.bottom) <= st.S;
+    }
     if (digitAt(rect, d))
         return true;
     // The number may stand beyond the stave rather than next to the beam.
@@ -438,8 +444,14 @@ void CArcDetector::FindBeamTuplets()
                 add(rest.left + leftShift, x2, rect);
             continue;
         }
+        // The number stands over the middle head, beside the middle stem (off the middle by a quarter of a head,
+        // and more for an italic digit): a window a head wide may cut it, one two heads wide holds it whole.
+        const auto beamDigit = [&](int x1, int y1, int x2, int y2) {
+            return FindBeamDigitThree(x1, y1, x2, y2, d, *st, rect) ||
+                   FindBeamDigitThree(x1, y1, x2, y2, d, *st, rect, 2 * st->W);
+        };
         if (links == 3) {
-            if (FindBeamDigitThree(p1[0], p1[1], p2[0], p2[1], d, *st, rect))
+            if (beamDigit(p1[0], p1[1], p2[0], p2[1]))
                 add(p1[0], p2[0], rect);
             continue;
         }
@@ -453,7 +465,7 @@ void CArcDetector::FindBeamTuplets()
         };
         for (std::size_t k = 0; k + 2 < xs.size();) {
             const int x1 = xs[k], x2 = xs[k + 2];
-            if (FindBeamDigitThree(x1, beamY(x1), x2, beamY(x2), d, *st, rect)) {
+            if (beamDigit(x1, beamY(x1), x2, beamY(x2))) {
                 add(x1, x2, rect);
                 k += 3;
             } else {

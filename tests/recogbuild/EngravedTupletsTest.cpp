@@ -227,8 +227,9 @@ TThreeStemBeams ThreeStemBeams(CScore& score)
 }
 
 // Stanford's quartet, page 1: the viola's triplets of eighths under a 3, over stems up and down. Over stems up the
-// first note's head lies left of its stem, and the tuplet used to begin right of it, over two stems only.
-TEST(EngravedTuplets, AThreeOverABeamOfThreeStemsUpMakesAllThreeATriplet)
+// first note's head lies left of its stem, and the tuplet used to begin right of it, over two stems only; under
+// stems down the 3 stands under the middle head, beside the middle stem.
+TEST(EngravedTuplets, AThreeOverABeamOfThreeStemsMakesAllThreeATriplet)
 {
     recogeval::CFactorySettings settings;
     const std::string page =
@@ -237,8 +238,9 @@ TEST(EngravedTuplets, AThreeOverABeamOfThreeStemsUpMakesAllThreeATriplet)
     ASSERT_TRUE(result.score);
     const TThreeStemBeams found = ThreeStemBeams(*result.score);
     EXPECT_EQ(found.partly, 0);
-    // 6 such beams are read as triplets today.
-    EXPECT_GE(found.whole, 5);
+    // 7 such beams are read as triplets today, the one of measure 2 whose 3 stands beside its middle stem among
+    // them.
+    EXPECT_GE(found.whole, 7);
 }
 
 }  // namespace engravedtuplets

@@ -79,4 +79,30 @@ TEST(EngravedTupletDigits, TheThreesOfTripletsAreReadAndTheTwosOfDupletsAreNot)
     }
 }
 
+// The number's search beside a beam of three stems (the beam's ends and side as the beam localizer gives them), in
+// a window two heads wide: under stems down the 3 stands under the middle head, off the middle stem by a quarter of
+// a head and more, and is found whole.
+TEST(EngravedTupletDigits, AThreeBesideTheMiddleStemOfABeamIsFound)
+{
+    auto prepared = EngravedArcPage("leipzig", "stanford-sq-no-1-op-44-mvt1-m136-155", 1);
+    ASSERT_TRUE(prepared.has_value());
+    CRecogPage& page = *prepared->page;
+    const TStaveTable& table = page.GetStaveTable();
+    int stave = -1;
+    for (int k = 0; k < table.count; ++k)
+        if (&table.records[static_cast<std::size_t>(k)] == recogtest::StaveAt(page, 1300, 693))
+            stave = k;
+    ASSERT_GE(stave, 0) << "no viola stave";
+    CArcDetector& detector = page.GetLocalizers().GetArcDetector();
+    ASSERT_TRUE(detector.SelectStave(table, stave));
+    const TArcStave& st = detector.Current();
+    // The viola's second measure: three eighths with stems down at x 1269, 1314 and 1359, their beam at row 772
+    // below them, the 3 under it (its ink from column 1309 to 1331).
+    TLocRect wide;
+    ASSERT_TRUE(detector.FindBeamDigitThree(1269, 772, 1359, 773, 1, st, wide, 2 * st.W)) << "two heads wide";
+    EXPECT_NEAR(wide.left, 1309, 2);
+    EXPECT_NEAR(wide.right, 1331, 2);
+    EXPECT_GT(wide.top, 772);
+}
+
 }  // namespace
