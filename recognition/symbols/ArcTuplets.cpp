@@ -446,9 +446,19 @@ void CArcDetector::FindBeamTuplets()
         }
         // The number stands over the middle head, beside the middle stem (off the middle by a quarter of a head,
         // and more for an italic digit): a window a head wide may cut it, one two heads wide holds it whole.
+        // The wider window is searched only where ink crosses a side of the narrow one next to the beam.
+        const auto cutAtSide = [&](int x1, int y1, int x2, int y2) {
+            const int left = (x1 + x2) / 2 - st->W / 2, right = left + st->W - 1;
+            const int top = d == 1 ? std::max(y1, y2) : std::min(y1, y2) - 2 * st->S;
+            const int bottom = std::min(top + 2 * st->S, PageHeight());
+            if (top < 0 || left < 0 || right >= PageWidth() || bottom <= top)
+                return false;
+            return stempixels::ColumnInk(Image(), left, top, bottom) > 2 ||
+                   stempixels::ColumnInk(Image(), right, top, bottom) > 2;
+        };
         const auto beamDigit = [&](int x1, int y1, int x2, int y2) {
             return FindBeamDigitThree(x1, y1, x2, y2, d, *st, rect) ||
-                   FindBeamDigitThree(x1, y1, x2, y2, d, *st, rect, 2 * st->W);
+                   (cutAtSide(x1, y1, x2, y2) && FindBeamDigitThree(x1, y1, x2, y2, d, *st, rect, 2 * st->W));
         };
         if (links == 3) {
             if (beamDigit(p1[0], p1[1], p2[0], p2[1]))
