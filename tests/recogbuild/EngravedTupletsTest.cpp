@@ -27,6 +27,29 @@
 
 namespace engravedtuplets {
 
+// A page of a piece in the Leipzig font recognised as File > Recognize... recognises it, with the factory settings.
+recogeval::TPageRecognition RecognizeLeipzigPage(const std::string& piece, int page)
+{
+    recogeval::CFactorySettings settings;
+    const std::string path = testsupport::TestDataFile("engraved/pages/leipzig/" + piece + "/page-" +
+                                                       std::to_string(page) + ".tif")
+                                 .string();
+    return recogeval::RecognizeTiffPage(path, 1, recogeval::AcceptanceOptions());
+}
+
+// Every staff's measure of the score, column by column.
+template <class F>
+void ForEachStaffMeasure(CScore& score, F&& visit)
+{
+    for (int p = 0; p < score.GetPartCount(); ++p) {
+        CSystemManager* grid = score.GetPart(p)->GetSystemManager();
+        for (int k = 0; grid && k < grid->GetSystemCount(); ++k)
+            for (int s = 0; s < grid->GetStaffCount(); ++s)
+                if (CMeasure* measure = grid->GetSystem(k)->GetMeasure(s))
+                    visit(*grid->GetSystem(k), *measure);
+    }
+}
+
 // The stems of one beam that joins four or more, with whether each is in a tuplet, and their measure's fill.
 struct TLongBeam {
     std::vector<bool> inTuplet;
@@ -85,10 +108,7 @@ std::vector<TLongBeam> LongBeamsWithTuplets(CScore& score)
 
 TEST(EngravedTuplets, AThreePrintedOverThreeStemsOfALongerBeamMakesThemATriplet)
 {
-    recogeval::CFactorySettings settings;
-    const std::string page =
-        testsupport::TestDataFile("engraved/pages/leipzig/busoni-sq-no-1-op-19-bv-208-mvt4-m0-23/page-1.tif").string();
-    const recogeval::TPageRecognition result = recogeval::RecognizeTiffPage(page, 1, recogeval::AcceptanceOptions());
+    const recogeval::TPageRecognition result = RecognizeLeipzigPage("busoni-sq-no-1-op-19-bv-208-mvt4-m0-23", 1);
     ASSERT_TRUE(result.score);
     const std::vector<TLongBeam> beams = LongBeamsWithTuplets(*result.score);
     // An eighth and three sixteenths under one beam with a 3 over the sixteenths: twelve such beams are read today.
@@ -118,40 +138,31 @@ struct TRestPairs {
 TRestPairs RestPairs(CScore& score)
 {
     TRestPairs found;
-    for (int p = 0; p < score.GetPartCount(); ++p) {
-        CSystemManager* grid = score.GetPart(p)->GetSystemManager();
-        for (int k = 0; grid && k < grid->GetSystemCount(); ++k) {
-            CSystem& column = *grid->GetSystem(k);
-            for (int s = 0; s < grid->GetStaffCount(); ++s) {
-                CMeasure* measure = column.GetMeasure(s);
-                if (!measure)
-                    continue;
-                std::vector<CVerticalEventChunk*> events;
-                measure->CollectVerticalEvents(events);
-                std::vector<const CDurationChunk*> chunks;
-                for (CVerticalEventChunk* event : events)
-                    if (const CDurationChunk* chunk = event->GetVoiceChunk(0)) {
-                        chunks.push_back(chunk);
-                        found.tuplets += chunk->GetTupletCount() > 0 ? 1 : 0;
-                    }
-                const auto pairBeam = [](const CDurationChunk* chunk) -> const CBeamChunkData* {
-                    const CStemChunk* stem = chunk->AsStem();
-                    const CBeamChunkData* beam = stem ? stem->GetBeam() : nullptr;
-                    return beam && beam->GetStemCount() == 2 ? beam : nullptr;
-                };
-                for (std::size_t i = 0; i + 2 < chunks.size(); ++i) {
-                    const CBeamChunkData* beam = pairBeam(chunks[i + 1]);
-                    if (chunks[i]->AsStem() || !beam || pairBeam(chunks[i + 2]) != beam)
-                        continue;
-                    int in = 0;
-                    for (std::size_t j = i; j < i + 3; ++j)
-                        in += chunks[j]->GetTupletCount() > 0 ? 1 : 0;
-                    found.triplets += in == 3 ? 1 : 0;
-                    found.plain += in == 0 ? 1 : 0;
-                }
+    ForEachStaffMeasure(score, [&](CSystem&, CMeasure& measure) {
+        std::vector<CVerticalEventChunk*> events;
+        measure.CollectVerticalEvents(events);
+        std::vector<const CDurationChunk*> chunks;
+        for (CVerticalEventChunk* event : events)
+            if (const CDurationChunk* chunk = event->GetVoiceChunk(0)) {
+                chunks.push_back(chunk);
+                found.tuplets += chunk->GetTupletCount() > 0 ? 1 : 0;
             }
+        const auto pairBeam = [](const CDurationChunk* chunk) -> const CBeamChunkData* {
+            const CStemChunk* stem = chunk->AsStem();
+            const CBeamChunkData* beam = stem ? stem->GetBeam() : nullptr;
+            return beam && beam->GetStemCount() == 2 ? beam : nullptr;
+        };
+        for (std::size_t i = 0; i + 2 < chunks.size(); ++i) {
+            const CBeamChunkData* beam = pairBeam(chunks[i + 1]);
+            if (chunks[i]->AsStem() || !beam || pairBeam(chunks[i + 2]) != beam)
+                continue;
+            int in = 0;
+            for (std::size_t j = i; j < i + 3; ++j)
+                in += chunks[j]->GetTupletCount() > 0 ? 1 : 0;
+            found.triplets += in == 3 ? 1 : 0;
+            found.plain += in == 0 ? 1 : 0;
         }
-    }
+    });
     return found;
 }
 
@@ -172,13 +183,8 @@ TEST(EngravedTuplets, AThreeOverTheFirstStemOfAPairAfterARestMakesTheRestAndTheP
         // No tuplet in the piece: the p under the viola's beam in measure 4 is no 3.
         {"saint-georges-sq-in-e-flat-major-op-1-no-2-mvt1-m1-16", 1, 0, 0, 0, false},
     };
-    recogeval::CFactorySettings settings;
     for (const TCase& c : cases) {
-        const std::string page = testsupport::TestDataFile(std::string("engraved/pages/leipzig/") + c.piece + "/page-" +
-                                                           std::to_string(c.page) + ".tif")
-                                     .string();
-        const recogeval::TPageRecognition result =
-            recogeval::RecognizeTiffPage(page, 1, recogeval::AcceptanceOptions());
+        const recogeval::TPageRecognition result = RecognizeLeipzigPage(c.piece, c.page);
         ASSERT_TRUE(result.score) << c.piece;
         const TRestPairs found = RestPairs(*result.score);
         EXPECT_GE(found.triplets, c.leastTriplets) << c.piece;
@@ -198,26 +204,19 @@ struct TThreeStemBeams {
 TThreeStemBeams ThreeStemBeams(CScore& score)
 {
     std::map<const CBeamChunkData*, std::pair<int, int>> beams;  // stems seen, stems in a tuplet
-    for (int p = 0; p < score.GetPartCount(); ++p) {
-        CSystemManager* grid = score.GetPart(p)->GetSystemManager();
-        for (int k = 0; grid && k < grid->GetSystemCount(); ++k)
-            for (int s = 0; s < grid->GetStaffCount(); ++s) {
-                CMeasure* measure = grid->GetSystem(k)->GetMeasure(s);
-                if (!measure)
-                    continue;
-                std::vector<CVerticalEventChunk*> events;
-                measure->CollectVerticalEvents(events);
-                for (CVerticalEventChunk* event : events) {
-                    const CDurationChunk* chunk = event->GetVoiceChunk(0);
-                    const CStemChunk* stem = chunk ? chunk->AsStem() : nullptr;
-                    const CBeamChunkData* beam = stem ? stem->GetBeam() : nullptr;
-                    if (!beam || beam->GetStemCount() != 3)
-                        continue;
-                    ++beams[beam].first;
-                    beams[beam].second += chunk->GetTupletCount() > 0 ? 1 : 0;
-                }
-            }
-    }
+    ForEachStaffMeasure(score, [&](CSystem&, CMeasure& measure) {
+        std::vector<CVerticalEventChunk*> events;
+        measure.CollectVerticalEvents(events);
+        for (CVerticalEventChunk* event : events) {
+            const CDurationChunk* chunk = event->GetVoiceChunk(0);
+            const CStemChunk* stem = chunk ? chunk->AsStem() : nullptr;
+            const CBeamChunkData* beam = stem ? stem->GetBeam() : nullptr;
+            if (!beam || beam->GetStemCount() != 3)
+                continue;
+            ++beams[beam].first;
+            beams[beam].second += chunk->GetTupletCount() > 0 ? 1 : 0;
+        }
+    });
     TThreeStemBeams found;
     for (const auto& [beam, counts] : beams) {
         found.whole += counts.first == 3 && counts.second == 3 ? 1 : 0;
@@ -231,10 +230,7 @@ TThreeStemBeams ThreeStemBeams(CScore& score)
 // stems down the 3 stands under the middle head, beside the middle stem.
 TEST(EngravedTuplets, AThreeOverABeamOfThreeStemsMakesAllThreeATriplet)
 {
-    recogeval::CFactorySettings settings;
-    const std::string page =
-        testsupport::TestDataFile("engraved/pages/leipzig/stanford-sq-no-1-op-44-mvt1-m136-155/page-1.tif").string();
-    const recogeval::TPageRecognition result = recogeval::RecognizeTiffPage(page, 1, recogeval::AcceptanceOptions());
+    const recogeval::TPageRecognition result = RecognizeLeipzigPage("stanford-sq-no-1-op-44-mvt1-m136-155", 1);
     ASSERT_TRUE(result.score);
     const TThreeStemBeams found = ThreeStemBeams(*result.score);
     EXPECT_EQ(found.partly, 0);
