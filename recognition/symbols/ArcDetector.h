@@ -187,7 +187,15 @@ public:
     // three neighbouring stems of a longer beam with a 3 beyond their middle (ArcTuplets.cpp); the implied
     // option's groups without a 3 are decided by their measures after recognition.
     void FindBeamTuplets();
-    bool FindBeamDigitThree(int x1, int y1, int x2, int y2, int d, const TArcStave& st, TLocRect& rect) const;
+    // `width`: the window's width (a head's when 0); a window wider than a head takes only a number clear of other
+    // ink on both sides, wholly inside it, and no wider than a head and a quarter (a digit is narrower).
+    bool FindBeamDigitThree(int x1, int y1, int x2, int y2, int d, const TArcStave& st, TLocRect& rect,
+                            int width = 0) const;
+    // Whether the columns just left and right of `r` hold no ink over its rows (two pixels at most).
+    bool Isolated(const TLocRect& r) const;
+    // The nearest flagged rest of `stave` before a beamed pair whose first stem stands at x, `spacing` apart from
+    // the second: into `rest`; false when there is none.
+    bool RestBefore(int stave, int x, int spacing, const TArcStave& st, TLocRect& rest) const;
     // True when `rect` holds a printed 3 lying above (direction 0 or -1) or below (1) the notes of `stave`; the
     // rectangle is shrunk toward the digit as far as the tests got, also when the answer is no. With `refine` a
     // side cut to the digit lets the other side grow by as many columns of ink. When the window as a whole holds no

@@ -9,9 +9,14 @@
 #include "recognition/symbols/ArcDetector.h"
 #include "recognition/symbols/LocContext.h"
 #include "recognition/symbols/LocMgrBeam.h"
+#include "recognition/symbols/LocMgrKinds.h"
+#include "recognition/symbols/RestRecognizer.h"
 #include "recognition/symbols/StemPixels.h"
 
 namespace {
+
+// The widest white share of a 3's box, from its right edge, on a row between two of its strokes.
+constexpr double kOpenRightShare = 0.6;
 
 // The box of a tuplet after one half is set: the half itself when empty, else its rows and outer side taken in.
 void TakeHalf(TLocRect& box, const TLocRect& half, bool left)
@@ -298,6 +303,20 @@ bool CArcDetector::ReadDigitThree(TLocRect& r, int direction, const TArcStave& s
     };
     if (!openLeft(peaks[0], peaks[1]) || !openLeft(peaks[1], peaks[2]))
         return false;
+    // Closed on the right: both bowls of a 3 reach round to its right side, so that every row between two strokes
+    // holds ink in the right part of the box. A 2's diagonal leaves the rows between its middle and its foot
+    // open on the right, so does a 5's upright between its bar and its bowl (a duplet's or quintuplet's number).
+    // Rows without ink (a stroke broken on a worn page) tell nothing.
+    const auto closedRight = [&](int from, int to) {
+        for (int i = from + 1; i < to; ++i) {
+            const stempixels::TRun run = stempixels::RowRun(image, r.right - 1, r.top + i);
+            if (!run.ink && run.start > r.left && r.right - run.start > kOpenRightShare * w)
+                return false;
+        }
+        return true;
+    };
+    if (!closedRight(peaks[0], peaks[1]) || !closedRight(peaks[1], peaks[2]))
+        return false;
     // 9. No vertical stroke.
     if (w > 2) {
         std::vector<int> cols(static_cast<std::size_t>(w));
@@ -314,10 +333,12 @@ bool CArcDetector::ReadDigitThree(TLocRect& r, int direction, const TArcStave& s
 
 // A printed 3 beyond a beam over the stretch from x1 to x2 (the beam's line at its ends y1, y2 there), on the
 // side `d` of the beam (1 below); its window into `rect`.
-bool CArcDetector::FindBeamDigitThree(int x1, int y1, int x2, int y2, int d, const TArcStave& st, TLocRect& rect) const
+bool CArcDetector::FindBeamDigitThree(int x1, int y1, int x2, int y2, int d, const TArcStave& st, TLocRect& rect,
+                                      int width) const
 {
     const int mid = (x1 + x2) / 2;
-    rect = {mid - st.W / 2, 0, mid - st.W / 2 + st.W, 0};
+    width = width > 0 ? width : st.W;
+    rect = {mid - width / 2, 0, mid - width / 2 + width, 0};
     if (d == 1) {
         rect.top = std::max(y1, y2);
         rect.bottom = rect.top + 2 * st.S;
@@ -325,21 +346,61 @@ bool CArcDetector::FindBeamDigitThree(int x1, int y1, int x2, int y2, int d, con
         rect.bottom = std::min(y1, y2);
         rect.top = rect.bottom - 2 * st.S;
     }
-    if (FindDigitThree(rect, d, st, true))
+    // A dynamic's letter found there before (a p under the beam's first note) is no 3.
+    const auto digitAt = [&](TLocRect& r, int direction) {
+        if (!FindDigitThree(r, direction, st, true) ||
+            (width > st.W && (!Isolated(r) || 4 * r.Width() > 5 * st.W)))
+            return false;
+        TLocRect letter = r;
+        return !m_owner.HitsDynamicsOrPedal(letter);
+    };
+    if (width > st.W) {
+        // Wide, the window holds the number only next to the beam: a space from it at most (a wider one may reach
+        // a lyric's letters).
+        const TLocRect window = rect;
+        return digitAt(rect, d) && (d == 1 ? rect.top - window.top : window.bottom - rect.bottom) <= st.S;
+    }
+    if (digitAt(rect, d))
         return true;
     // The number may stand beyond the stave rather than next to the beam.
     TLocRect again = rect;
     if (d == 1 && again.top < st.BottomY(mid)) {
         again.top = st.BottomY(mid);
         again.bottom = again.top + 2 * st.S;
-        return FindDigitThree(again, 1, st, true);
+        return digitAt(again, 1);
     }
     if (d == 0 && again.bottom > st.TopY(mid)) {
         again.bottom = st.TopY(mid);
         again.top = again.bottom - 2 * st.S;
-        return FindDigitThree(again, d, st, true);
+        return digitAt(again, d);
     }
     return false;
+}
+
+bool CArcDetector::Isolated(const TLocRect& r) const
+{
+    const auto columnInk = [&](int x) {
+        return x < 0 || x >= PageWidth() ? 0 : stempixels::ColumnInk(Image(), x, r.top, r.bottom);
+    };
+    return columnInk(r.left - 1) <= 2 && columnInk(r.right) <= 2;
+}
+
+bool CArcDetector::RestBefore(int stave, int x, int spacing, const TArcStave& st, TLocRect& rest) const
+{
+    const CLocMgrRest& rests = m_owner.Rest();
+    bool found = false;
+    for (int i = 0; i < rests.GetCount(); ++i) {
+        const auto& item = static_cast<const TLocRestItem&>(rests.GetAt(i));
+        const int kind = item.code & 0xF;
+        // A flagged rest, wholly left of the pair's first head and no farther from its stem than two of the
+        // pair's spacings; the nearest one.
+        if (item.stave != stave || kind < CRestRecognizer::kEighth || item.rect.right > x - st.W / 2 ||
+            item.rect.left < x - 2 * spacing || (found && item.rect.left < rest.left))
+            continue;
+        rest = item.rect;
+        found = true;
+    }
+    return found;
 }
 
 void CArcDetector::FindBeamTuplets()
@@ -347,7 +408,7 @@ void CArcDetector::FindBeamTuplets()
     const CLocMgrBeam& beams = m_owner.Beam();
     for (int i = 0; i < beams.GetBeamCount(); ++i) {
         const int links = beams.GetLinkCount(i);
-        if (links < 3)
+        if (links < 2)
             continue;
         int d = 1;
         const int stave = beams.GetBeamMajority(i, &d);
@@ -356,19 +417,51 @@ void CArcDetector::FindBeamTuplets()
         if (!st || st->W <= 0 || st->S <= 0 || beams.GetLeftPoint(i, p1) != 0 || beams.GetRightPoint(i, p2) != 0)
             continue;
         const int shift = d == 0 ? st->W / 2 : 0;
+        // Over stems up the first note's head lies wholly left of its stem: the tuplet begins at the head's left
+        // edge (from the head's middle the builder may find the first chord left of the tuplet).
+        const int leftShift = d == 0 ? st->W : 0;
         const auto add = [&](int x1, int x2, const TLocRect& rect) {
             auto tuplet = std::make_unique<CTriplet>();
             tuplet->direction = d == 1 ? 1 : -1;
             tuplet->staff = ClampStaff(stave);
-            tuplet->SetLeftHalf({x1 - shift, rect.top, rect.left, rect.bottom});
+            tuplet->SetLeftHalf({x1 - leftShift, rect.top, rect.left, rect.bottom});
             tuplet->SetRightHalf({rect.right, rect.top, x2 - shift, rect.bottom});
             AddTuplet(std::move(tuplet));
         };
         // Only a printed 3 makes a tuplet here. A group without one ("Implied") is left to the measure check of
         // the recognised score, which makes it a triplet when its measure adds up only so.
         TLocRect rect;
+        if (links == 2) {
+            // A 3 over the first stem of a beamed pair stands over the middle of three: the rest before the pair
+            // is the triplet's first member. A bracket found over the pair already holds its number.
+            TLocRect rest;
+            const int x1 = p1[0], x2 = p2[0];
+            const bool bracketed = std::any_of(m_tuplets.begin(), m_tuplets.end(), [&](const auto& t) {
+                return t->IsComplete() && t->staff == stave && t->box.left <= x2 && t->box.right >= x1;
+            });
+            if (x2 > x1 && !bracketed && RestBefore(stave, x1, x2 - x1, *st, rest) &&
+                FindBeamDigitThree(2 * x1 - x2, p1[1], x2, p2[1], d, *st, rect, 2 * st->W))
+                add(rest.left + leftShift, x2, rect);
+            continue;
+        }
+        // The number stands over the middle head, beside the middle stem (off the middle by a quarter of a head,
+        // and more for an italic digit): a window a head wide may cut it, one two heads wide holds it whole.
+        // The wider window is searched only where ink crosses a side of the narrow one next to the beam.
+        const auto cutAtSide = [&](int x1, int y1, int x2, int y2) {
+            const int left = (x1 + x2) / 2 - st->W / 2, right = left + st->W - 1;
+            const int top = d == 1 ? std::max(y1, y2) : std::min(y1, y2) - 2 * st->S;
+            const int bottom = std::min(top + 2 * st->S, PageHeight());
+            if (top < 0 || left < 0 || right >= PageWidth() || bottom <= top)
+                return false;
+            return stempixels::ColumnInk(Image(), left, top, bottom) > 2 ||
+                   stempixels::ColumnInk(Image(), right, top, bottom) > 2;
+        };
+        const auto beamDigit = [&](int x1, int y1, int x2, int y2) {
+            return FindBeamDigitThree(x1, y1, x2, y2, d, *st, rect) ||
+                   (cutAtSide(x1, y1, x2, y2) && FindBeamDigitThree(x1, y1, x2, y2, d, *st, rect, 2 * st->W));
+        };
         if (links == 3) {
-            if (FindBeamDigitThree(p1[0], p1[1], p2[0], p2[1], d, *st, rect))
+            if (beamDigit(p1[0], p1[1], p2[0], p2[1]))
                 add(p1[0], p2[0], rect);
             continue;
         }
@@ -382,7 +475,7 @@ void CArcDetector::FindBeamTuplets()
         };
         for (std::size_t k = 0; k + 2 < xs.size();) {
             const int x1 = xs[k], x2 = xs[k + 2];
-            if (FindBeamDigitThree(x1, beamY(x1), x2, beamY(x2), d, *st, rect)) {
+            if (beamDigit(x1, beamY(x1), x2, beamY(x2))) {
                 add(x1, x2, rect);
                 k += 3;
             } else {

@@ -1040,14 +1040,18 @@ bool CRestRecognizer::Classify(TShortRect& rect, int stave, int& code, int& conf
     const int s = m_s;
     TShortRect eighth = box;
     const double eighthScore = EighthScore(eighth);
-    if (eighthScore >= kEighthAccept) {
-        code = kEighth;
-        confidence = static_cast<int>(100 * eighthScore);
-        rect = eighth;
-        return true;
-    }
     // The sixteenth and the thirty-second measure the same box, stem and first two flags: measured once.
     TFlagStack stack = MeasureFlagStack(box);
+    if (eighthScore >= kEighthAccept) {
+        // A sixteenth rest's upper flag and stem alone pass as an eighth rest: where its second flag makes the
+        // sixteenth's score the better one, it is a sixteenth.
+        const double sixteenthScore = MeasureFlagBands(stack, 2) ? ScoreFlagStack(stack, 2) : 0;
+        const bool sixteenth = sixteenthScore >= kSixteenthAccept && sixteenthScore > eighthScore;
+        code = sixteenth ? kSixteenth : kEighth;
+        confidence = static_cast<int>(100 * (sixteenth ? sixteenthScore : eighthScore));
+        rect = sixteenth ? stack.box : eighth;
+        return true;
+    }
     for (const auto& [flags, kind, accept] : { std::tuple { 2, int { kSixteenth }, kSixteenthAccept },
              std::tuple { 3, int { kThirtySecond }, kThirtySecondAccept } }) {
         if (!MeasureFlagBands(stack, flags))

@@ -952,13 +952,14 @@ TEST(TupletFinder, BeamsOverThreeStemsGiveTupletsWithAPrintedThreeOnly)
 TEST(TupletFinder, TheDigitThreeOfTheMusicFontIsFoundAndOtherDigitsAreNot)
 {
     // The 3 is cut to its ink, also when it sits on the top staff line (the line's rows are left out); an 8,
-    // a 0 and a 6 (each closed on the left) are no 3.
+    // a 0 and a 6 (each closed on the left) are no 3, nor a 2 or a 5 (each open on the right between two strokes).
     CPageMaker maker = TwoStaves();
     struct {
         char32_t code;
         int step;
         bool three;
-    } const cases[] = {{0xE883, -4, true}, {0xE883, 0, true}, {0xE888, -4, false}, {0xE880, -4, false}, {0xE886, -4, false}};
+    } const cases[] = {{0xE883, -4, true},  {0xE883, 0, true},   {0xE888, -4, false}, {0xE880, -4, false},
+                       {0xE886, -4, false}, {0xE882, -4, false}, {0xE885, -4, false}};
     std::vector<TSignBox> boxes;
     double x = 200;
     for (const auto& c : cases) {

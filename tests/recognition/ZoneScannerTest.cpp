@@ -12,6 +12,7 @@
 #include "recognition/LocExc.h"
 #include "recognition/RecogPage.h"
 #include "recognition/RecogPageJob.h"
+#include "recognition/StaveLines.h"
 #include "recognition/symbols/LocContext.h"
 #include "recognition/symbols/RestRecognizer.h"
 #include "recognition/symbols/ZoneScanner.h"
@@ -592,6 +593,52 @@ TEST(RestRecognizer, LeipzigEighthRestsWithTheirThinStroke)
         int code = 0, confidence = 0;
         EXPECT_TRUE(rests.Classify(rect, 0, code, confidence)) << left;
         EXPECT_EQ(code, CRestRecognizer::kEighth) << left;
+    }
+}
+
+// Flagged rests of pages engraved in the Leipzig font: a sixteenth rest's upper flag and stem alone pass as an
+// eighth rest, and only its second flag tells it a sixteenth; the eighth rests of the same page stay eighths.
+TEST(RestRecognizer, SixteenthRestsOfAnEngravedPageAreNotReadAsEighths)
+{
+    struct TCase {
+        const char* piece;
+        TShortRect rest;  // the rest's ink
+        int code;
+    };
+    const char* smyth = "smyth-sq-in-e-minor-mvt1-m64-83";
+    const char* moeran = "moeran-sq-in-a-minor-mvt3-m0-15";
+    const TCase cases[] = {
+        { smyth, { 1617, 328, 1644, 384 }, CRestRecognizer::kSixteenth },
+        { smyth, { 2072, 328, 2099, 384 }, CRestRecognizer::kSixteenth },
+        { moeran, { 543, 759, 570, 815 }, CRestRecognizer::kSixteenth },
+        { moeran, { 1012, 970, 1036, 1006 }, CRestRecognizer::kEighth },
+        { moeran, { 1279, 970, 1302, 1006 }, CRestRecognizer::kEighth },
+    };
+    for (const TCase& c : cases) {
+        const std::string name = std::string(c.piece) + " rest at " + std::to_string(c.rest.left) + ","
+            + std::to_string(c.rest.top);
+        auto prepared = recogtest::PrepareEngravedPage("leipzig", c.piece, 1);
+        ASSERT_TRUE(prepared.has_value()) << name;
+        CRecogPage& page = *prepared->page;
+        const TStaveTable& table = page.GetStaveTable();
+        // The rest's stave: the one whose middle line lies nearest its middle.
+        int stave = -1, nearest = 0;
+        for (int k = 0; k < table.count; ++k) {
+            const TStavePoint lines = CStaveLines::RowsAt(table.records[static_cast<std::size_t>(k)], c.rest.left);
+            const int distance = std::abs(lines.y[2] - (c.rest.top + c.rest.bottom) / 2);
+            if (stave < 0 || distance < nearest) {
+                stave = k;
+                nearest = distance;
+            }
+        }
+        ASSERT_GE(stave, 0) << name << ": no staves";
+        CRestRecognizer rests(page, table);
+        // The component as the zone scanner cuts it: the rest's ink with a pixel of paper round it.
+        TShortRect rect;
+        ShortRectSet(rect, c.rest.left - 1, c.rest.top - 1, c.rest.right + 1, c.rest.bottom + 1);
+        int code = 0, confidence = 0;
+        EXPECT_TRUE(rests.Classify(rect, stave, code, confidence)) << name;
+        EXPECT_EQ(code, c.code) << name;
     }
 }
 
