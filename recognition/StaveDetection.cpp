@@ -7,6 +7,10 @@
 // - A line found by the middle-line probe notes the record number -1: it is no long run of the table.
 // - The stave table holds kRecogMaxStaves staves. A page that would store one more is refused whole: the user is
 //   told the limit, the table is emptied and FindStaves returns 0.
+// - Two staves may not share a line (the top line of the lower one on or above the bottom line of the upper one):
+//   the one whose height lies further from the other staves' gives way. The beams under a stave,
+//   completed by its bottom line, passed for a stave of their own, and the beams above one, completed by its top
+//   line, took the stave's place.
 // - Work buffers are sized from the page and the windows, never fixed; a failed allocation is told to the user
 //   with the texts of the steps that own the buffers.
 #include "recognition/RecogPage.h"
@@ -17,9 +21,11 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/Strings.h"
 #include "platform/Ui.h"
+#include "recognition/StaveLines.h"
 
 namespace {
 
@@ -33,6 +39,48 @@ int SkewCorrection(const TLongRun& a, const TLongRun& b, int slope)
 {
     const int r = (b.winLeft + b.winRight - a.winLeft - a.winRight) * slope;
     return r > 0 ? (r + 1024) >> 11 : -((1024 - r) >> 11);
+}
+
+// The column where a candidate meets the stave stored last: the middle of its top line, within that stave.
+int MeetingColumn(const TStaveRecord& above, const TStaveCandidate& candidate)
+{
+    const TLineSlot& top = candidate.Slot(candidate.firstLine);
+    return std::clamp((top.First().x + top.Last().x) / 2, above.xStart, above.xEnd);
+}
+
+// Whether a candidate's top line lies less than half a line spacing under the bottom line of the stave stored last,
+// or above it: staves never share a line.
+bool SharesALineWithTheStaveAbove(const TStaveTable& staves, const TStaveCandidate& candidate)
+{
+    if (staves.count == 0 || candidate.Lines() < 5 || candidate.Slot(candidate.firstLine).Count() <= 0)
+        return false;
+    const TStaveRecord& above = staves.records[static_cast<std::size_t>(staves.count - 1)];
+    const int x = MeetingColumn(above, candidate);
+    return CRecogPage::LineYAt(x, candidate.Slot(candidate.firstLine)) <
+           CStaveLines::RowsAt(above, x).y[4] + candidate.lineDistance / 2;
+}
+
+// Of a candidate and the stave stored last, which share a line, whether the candidate is the stave: its height
+// lies nearer the height of the staves stored before the two (four line spacings when there are none). The other
+// is made of beams and a line of the stave.
+bool CandidateIsTheStave(const TStaveTable& staves, const TStaveCandidate& candidate, int spacing)
+{
+    const TStaveRecord& above = staves.records[static_cast<std::size_t>(staves.count - 1)];
+    std::vector<int> heights;
+    for (int i = 0; i + 1 < staves.count; ++i) {
+        const TStavePoint& p = staves.records[static_cast<std::size_t>(i)].points[0];
+        heights.push_back(p.y[4] - p.y[0]);
+    }
+    int usual = 4 * spacing;
+    if (!heights.empty()) {
+        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+        usual = heights[heights.size() / 2];
+    }
+    const int x = MeetingColumn(above, candidate);
+    const TStavePoint lines = CStaveLines::RowsAt(above, x);
+    const int height = CRecogPage::LineYAt(x, candidate.Slot(candidate.firstLine + 4)) -
+                       CRecogPage::LineYAt(x, candidate.Slot(candidate.firstLine));
+    return std::abs(height - usual) < std::abs(lines.y[4] - lines.y[0] - usual);
 }
 
 void ShowMemoryMessage()
@@ -87,6 +135,14 @@ int CRecogPage::DetectStaves(TLongRunTable& table)
             continue;
         RefineCandidate(candidate);
         TrimStaveLines(candidate, false);
+        if (SharesALineWithTheStaveAbove(staves, candidate)) {
+            const int spacing = table.mainSpacing != 0 ? table.mainSpacing : table.distanceEstimate;
+            if (!CandidateIsTheStave(staves, candidate, spacing))
+                continue;
+            staves.records[static_cast<std::size_t>(staves.count - 1)] = TStaveRecord();
+            --staves.count;
+            --staves.current;
+        }
         if (staves.count == kRecogMaxStaves) {
             // One more would be stored: refuse the page rather than keep a part of it.
             auto one = std::make_unique<TStaveTable>();
