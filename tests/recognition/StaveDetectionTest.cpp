@@ -158,11 +158,13 @@ INSTANTIATE_TEST_SUITE_P(StaveDetection, DegradedPages,
                                          TDegradedCase{{150, 8, 2.0, 0.25, true}, 0.7, 13},
                                          TDegradedCase{{600, 4, 1.5, 0.15, true}, 0.6, 14}));
 
-// Pages engraved elsewhere whose strings play beamed thirty-second notes: the four beams under a stave, with its
-// bottom line, are no stave of their own, and the beams above a stave, with its top line, do not take its place.
-// Every stave is found once, each under the one before and as high as the others, and each system keeps its four
-// staves.
-TEST(StaveDetection, TheBeamsUnderAStaveAreNoStave)
+// Staves of pages engraved elsewhere, each page turned back as the batch turns it. Where the strings play beamed
+// thirty-second notes the four beams under a stave, with its bottom line, are no stave of their own, and the beams
+// above a stave, with its top line, do not take its place. On speckled pages the top stave of a short closing
+// system, whose first and third lines break into pieces too short for long runs, is found, and so is a second
+// violin's; a trill's line with ledger lines under it, and a hairpin's leg with a beam, are no stave. Every stave
+// is found once, each under the one before and as high as the others, and each system keeps its four staves.
+TEST(StaveDetection, StavesOfPagesEngravedElsewhere)
 {
     struct TCase {
         const char* set;
@@ -175,6 +177,10 @@ TEST(StaveDetection, TheBeamsUnderAStaveAreNoStave)
         {"bravura", "ravel-sq-in-f-major-mvt2-m114-129", 3, 12},
         {"leland", "ravel-sq-in-f-major-mvt2-m114-129", 3, 8},
         {"leipzig", "dvorak-sq-no-12-op-96-american-mvt2-m1-16", 2, 8},
+        {"leipzig-degraded", "glinka-sq-mvt4-m0-14", 1, 12},
+        {"leipzig-degraded", "faure-sq-op-121-mvt1-m1-24", 1, 12},
+        {"leipzig-degraded", "moeran-sq-in-a-minor-mvt3-m0-15", 1, 8},
+        {"bravura-degraded", "dvorak-sq-no-12-op-96-american-mvt2-m1-16", 2, 8},
     };
     for (const TCase& c : cases) {
         const std::string what = std::string(c.set) + " " + c.piece + " page " + std::to_string(c.page);
