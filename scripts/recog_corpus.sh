@@ -17,13 +17,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # set: least notes F1 strict, paired, rests F1 paired, signs agreement, share of measures filling their time; most
 # pieces whose measure count differs from the truth's (of 31). Measured (strict, paired, rests, signs, filled,
 # pieces off): leipzig 0.870 0.870 0.900 1.000 0.871 0; bravura 0.874 0.874 0.919 1.000 0.880 0; leland 0.874
-# 0.875 0.921 1.000 0.877 1; leipzig-degraded 0.703 0.761 0.791 0.972 0.745 7; bravura-degraded 0.801 0.805 0.825
+# 0.875 0.921 1.000 0.877 1; leipzig-degraded 0.720 0.778 0.807 0.995 0.758 6; bravura-degraded 0.801 0.805 0.825
 # 0.998 0.782 1.
 floors="
 leipzig          0.86 0.86 0.89 0.99 0.86 2
 bravura          0.86 0.86 0.90 0.99 0.87 2
 leland           0.86 0.86 0.90 0.99 0.86 3
-leipzig-degraded 0.69 0.75 0.77 0.96 0.72 9
+leipzig-degraded 0.71 0.77 0.79 0.98 0.74 8
 bravura-degraded 0.79 0.79 0.81 0.98 0.77 3
 "
 
