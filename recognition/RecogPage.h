@@ -148,8 +148,8 @@ public:
     // page: the result of DetectStaves, or -2 when the sheared page has no long runs.
     int DetectStavesLevelled(double fall, TLongRunTable& table);
     // Gathers the lines of a stave from record k down into `candidate`: the long runs taken as lines (3 or more),
-    // or 0.
-    int AssembleStave(int k, TStaveCandidate& candidate, TLongRunTable& table) const;
+    // or 0. With `splitWidePair`, records k and k + 1 two line spacings apart take the line found between them.
+    int AssembleStave(int k, TStaveCandidate& candidate, TLongRunTable& table, bool splitWidePair = false) const;
     // Traces rows y, y + 1, ... (at most `rows`) into the one-record table `scratch`: the rows scanned before one
     // gave a segment, or `rows` when none did.
     int ProbeLineInBand(int y, int rows, int halfWindow, int x0, TLongRunTable& scratch) const;

@@ -7,6 +7,17 @@
 // - A line found by the middle-line probe notes the record number -1: it is no long run of the table.
 // - The stave table holds kRecogMaxStaves staves. A page that would store one more is refused whole: the user is
 //   told the limit, the table is emptied and FindStaves returns 0.
+// - Two staves may not share a line (the top line of the lower one on or above the bottom line of the upper one):
+//   the one whose height lies further from the other staves' gives way. The beams under a stave,
+//   completed by its bottom line, passed for a stave of their own, and the beams above one, completed by its top
+//   line, took the stave's place.
+// - A stave that cannot be gathered from a record is tried once more with the record after it two of the page's
+//   line spacings below taking the line found between them (a probe of the middle band, as for a line missing
+//   further down): the top stave of a short system on a speckled page kept only its second, fourth and fifth
+//   lines as long runs and was lost.
+//   On that try one of the first two records whose slope strays from the other's may take the slope of a part of
+//   it (its left end to its window, or its window to its right end): a line's end traced on into a tie bends the
+//   whole.
 // - Work buffers are sized from the page and the windows, never fixed; a failed allocation is told to the user
 //   with the texts of the steps that own the buffers.
 #include "recognition/RecogPage.h"
@@ -17,9 +28,11 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/Strings.h"
 #include "platform/Ui.h"
+#include "recognition/StaveLines.h"
 
 namespace {
 
@@ -33,6 +46,63 @@ int SkewCorrection(const TLongRun& a, const TLongRun& b, int slope)
 {
     const int r = (b.winLeft + b.winRight - a.winLeft - a.winRight) * slope;
     return r > 0 ? (r + 1024) >> 11 : -((1024 - r) >> 11);
+}
+
+// The column where a candidate meets the stave stored last: the middle of its top line, within that stave.
+int MeetingColumn(const TStaveRecord& above, const TStaveCandidate& candidate)
+{
+    const TLineSlot& top = candidate.Slot(candidate.firstLine);
+    return std::clamp((top.First().x + top.Last().x) / 2, above.xStart, above.xEnd);
+}
+
+// Whether a candidate's top line lies less than half a line spacing under the bottom line of the stave stored last,
+// or above it: staves never share a line.
+bool SharesALineWithTheStaveAbove(const TStaveTable& staves, const TStaveCandidate& candidate)
+{
+    if (staves.count == 0 || candidate.Lines() < 5 || candidate.Slot(candidate.firstLine).Count() <= 0)
+        return false;
+    const TStaveRecord& above = staves.records[static_cast<std::size_t>(staves.count - 1)];
+    const int x = MeetingColumn(above, candidate);
+    return CRecogPage::LineYAt(x, candidate.Slot(candidate.firstLine)) <
+           CStaveLines::RowsAt(above, x).y[4] + candidate.lineDistance / 2;
+}
+
+// Of a candidate and the stave stored last, which share a line, whether the candidate is the stave: its height
+// lies nearer the height of the staves stored before the two (four line spacings when there are none). The other
+// is made of beams and a line of the stave.
+bool CandidateIsTheStave(const TStaveTable& staves, const TStaveCandidate& candidate, int spacing)
+{
+    const TStaveRecord& above = staves.records[static_cast<std::size_t>(staves.count - 1)];
+    std::vector<int> heights;
+    for (int i = 0; i + 1 < staves.count; ++i) {
+        const TStavePoint& p = staves.records[static_cast<std::size_t>(i)].points[0];
+        heights.push_back(p.y[4] - p.y[0]);
+    }
+    int usual = 4 * spacing;
+    if (!heights.empty()) {
+        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+        usual = heights[heights.size() / 2];
+    }
+    const int x = MeetingColumn(above, candidate);
+    const TStavePoint lines = CStaveLines::RowsAt(above, x);
+    const int height = CRecogPage::LineYAt(x, candidate.Slot(candidate.firstLine + 4)) -
+                       CRecogPage::LineYAt(x, candidate.Slot(candidate.firstLine));
+    return std::abs(height - usual) < std::abs(lines.y[4] - lines.y[0] - usual);
+}
+
+// Whether the slope of one part of record r (its left end to its window's right, or its window's left to its right
+// end, each at least a sixth long) lies within `tolerance` of the other record's slope; r then takes that slope. A
+// line's end traced on into a tie or a hairpin bends the slope of the whole segment.
+bool SlopeOfAPartAgrees(TLongRun& r, const TLongRun& other, int tolerance, int sixth)
+{
+    const auto agrees = [&](int x0, int y0, int x1, int y1) {
+        int slope = 0;
+        if (x1 - x0 < sixth || !SegmentSlope(x0, y0, x1, y1, slope) || std::abs(slope - other.slope) > tolerance)
+            return false;
+        r.slope = static_cast<std::int16_t>(slope);
+        return true;
+    };
+    return agrees(r.xLeft, r.yLeft, r.winRight, r.y) || agrees(r.winLeft, r.y, r.xRight, r.yRight);
 }
 
 void ShowMemoryMessage()
@@ -82,11 +152,21 @@ int CRecogPage::DetectStaves(TLongRunTable& table)
         if (table.records[static_cast<std::size_t>(k)].y - lastY < s - s / 4)
             continue;
         TStaveCandidate candidate;
-        const int matched = AssembleStave(k, candidate, table);
+        int matched = AssembleStave(k, candidate, table);
+        if (matched == 0)
+            matched = AssembleStave(k, candidate, table, true);
         if (matched == 0)
             continue;
         RefineCandidate(candidate);
         TrimStaveLines(candidate, false);
+        if (SharesALineWithTheStaveAbove(staves, candidate)) {
+            const int spacing = table.mainSpacing != 0 ? table.mainSpacing : table.distanceEstimate;
+            if (!CandidateIsTheStave(staves, candidate, spacing))
+                continue;
+            staves.records[static_cast<std::size_t>(staves.count - 1)] = TStaveRecord();
+            --staves.count;
+            --staves.current;
+        }
         if (staves.count == kRecogMaxStaves) {
             // One more would be stored: refuse the page rather than keep a part of it.
             auto one = std::make_unique<TStaveTable>();
@@ -148,7 +228,7 @@ void CRecogPage::DropOssiaStaves(const std::array<bool, kRecogMaxStaves>& offMid
     staves.count = kept;
 }
 
-int CRecogPage::AssembleStave(int k, TStaveCandidate& candidate, TLongRunTable& table) const
+int CRecogPage::AssembleStave(int k, TStaveCandidate& candidate, TLongRunTable& table, bool splitWidePair) const
 {
     candidate = TStaveCandidate();
     const int d = m_dpi, u = m_unit, s = m_sixth, h = m_geometry.height;
@@ -199,25 +279,47 @@ int CRecogPage::AssembleStave(int k, TStaveCandidate& candidate, TLongRunTable& 
     if (!slopeOf(a) || !slopeOf(b) || std::abs(a.slope) >= 64 || std::abs(b.slope) >= 64)
         return 0;
     const bool apart = std::abs(a.xLeft - b.xLeft) > 4 * s || std::abs(a.xRight - b.xRight) > 4 * s;
-    if (std::abs(a.slope - b.slope) > (apart ? 8 : 4))
+    const int tolerance = apart ? 8 : 4;
+    if (std::abs(a.slope - b.slope) > tolerance &&
+        (!splitWidePair || (!SlopeOfAPartAgrees(a, b, tolerance, s) && !SlopeOfAPartAgrees(b, a, tolerance, s))))
         return 0;
     const int slope = (a.slope + b.slope) >> 1;
-    const int e = b.y - a.y - SkewCorrection(a, b, slope);
+    int e = b.y - a.y - SkewCorrection(a, b, slope);
+    // Missing lines are probed for in the window the stave's first line was traced in (the page's middle for a
+    // stave that reaches it).
+    const int probeX = (a.winLeft + a.winRight) / 2;
+    TLongRunTable scratch;
+    // On the second try, the first two lines two of the page's line spacings apart take a line found between them
+    // (the middle line broken into pieces too short for a long run) when they start together and lie over each
+    // other for half the shorter one at least, as the lines of one stave do: a trill's line and a ledger line two
+    // spacings lower, each of another measure, or a hairpin's leg and a beam over a stave, took a line between.
+    bool middle = false;
+    const int spacing = table.mainSpacing;
+    const int overlap = std::min(a.xRight, b.xRight) - std::max(a.xLeft, b.xLeft);
+    const bool together = std::abs(a.xLeft - b.xLeft) <= s &&
+                          2 * overlap >= std::min(a.xRight - a.xLeft, b.xRight - b.xLeft);
+    if (splitWidePair && together && spacing > 0 && std::abs(e - 2 * spacing) <= dmin / 4 + 2) {
+        const int rows = dmin / 2 + 1;
+        middle = ProbeLineInBand(a.y + spacing - dmin / 4, rows, s, probeX, scratch) < rows;
+        if (middle)
+            e /= 2;
+    }
     if (e < dmin || e > dmax + (u + 2) / 4)
         return 0;
     int slot = 4;
     LineSlotFromLongRun(candidate.Slot(slot), a, s);
     candidate.Slot(slot).sourceRecord = static_cast<std::int16_t>(k);
+    if (middle) {
+        ++slot;
+        LineSlotFromLongRun(candidate.Slot(slot), scratch.records[0], s);
+        candidate.Slot(slot).sourceRecord = -1;
+    }
     ++slot;
     LineSlotFromLongRun(candidate.Slot(slot), b, s);
     candidate.Slot(slot).sourceRecord = static_cast<std::int16_t>(k + 1);
     int interline = e;
     int taken = 2;
-    // Missing lines are probed for in the window the stave's first line was traced in (the page's middle for a
-    // stave that reaches it).
-    const int probeX = (a.winLeft + a.winRight) / 2;
     int last = k + 1;
-    TLongRunTable scratch;
 
     // The following lines.
     for (int c = k + 2; c < table.count && slot < 13; ++c) {

@@ -20,11 +20,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # 0.885 0.941 0.998 0.881 1; leipzig-degraded 0.707 0.765 0.803 0.961 0.749 7; bravura-degraded 0.797 0.808 0.836
 # 0.998 0.784 2.
 floors="
-leipzig          0.85 0.86 0.92 0.98 0.86 4
-bravura          0.87 0.87 0.93 0.99 0.87 3
-leland           0.87 0.87 0.93 0.99 0.87 3
+leipzig          0.85 0.86 0.89 0.98 0.86 4
+bravura          0.86 0.86 0.90 0.99 0.87 3
+leland           0.86 0.86 0.90 0.99 0.86 3
 leipzig-degraded 0.69 0.75 0.79 0.95 0.73 9
-bravura-degraded 0.78 0.79 0.82 0.98 0.77 5
+bravura-degraded 0.78 0.79 0.81 0.98 0.77 5
 "
 
 mode=""

@@ -269,11 +269,18 @@ int CRecogPage::ScoreFlat(const TShortRect& rect, TShortRect& out, int yc, int h
             ++s;
             if (4 * a <= 3 * hx) {
                 ++s;
+                // The stem's run (in the left quarter, where a flat's stem stands) is taken bridged: a speck's gap
+                // across it at the bowl's row left it no longer than the bowl's right side, which then seemed to
+                // reach as high as the stem.
+                int stem = 0;
+                for (int k = 0; k <= w / 4 && k < w; ++k)
+                    stem = std::max<int>(stem, runs[static_cast<std::size_t>(k)]);
                 int largest = 0, least = 0;
                 ProfileColumnRuns(rect.left, rect.right, yc, runs, largest, least);
+                stem = std::max(stem, largest);
                 bool reaches = false;
                 for (int k = w / 2; k < w; ++k)
-                    reaches = reaches || 4 * runs[static_cast<std::size_t>(k)] >= 3 * largest;
+                    reaches = reaches || 4 * runs[static_cast<std::size_t>(k)] >= 3 * stem;
                 if (!reaches) {
                     ++s;
                     bool deep = false;

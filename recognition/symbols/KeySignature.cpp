@@ -20,6 +20,8 @@
 //   line) and read as a key of one flat.
 // - A key's accidentals stand evenly spaced: the walk stops at an accidental more than half as far again from the
 //   one before as that one stood from its own predecessor (the 4 of a 4/8 after two flats read as a third flat).
+// - A time signature read at a later accidental ends the key there: the accidentals before it are the key (a key
+//   of one sharp followed by 2/2 read as no key when the 2 was taken for the second sharp).
 // - A flat's stroke may not run on down below its bowl: a half note with its stem down at the first flat's place
 //   (the middle line of a treble staff) read as a key of one flat, held for every later system that prints none.
 #include <algorithm>
@@ -205,7 +207,7 @@ int CRecogPage::WalkKeyPattern(TShortRect* rects, const std::uint8_t* pattern, c
             return 0;
     }
     ShortRectSet(rects[0], first.left - u, c.y[0], first.left - u, c.y[4]);
-    int previousLeft = clefRight, previousAdvance = 0;
+    int previousLeft = clefRight, previousRight = clefRight, previousAdvance = 0;
     for (int i = 0; i < kPatternLength; ++i) {
         TShortRect& entry = rects[i];
         entry.right = static_cast<std::int16_t>(std::min(entry.right + ((H + 4) >> 3) + ((H + 2) >> 2), W - u));
@@ -214,15 +216,20 @@ int CRecogPage::WalkKeyPattern(TShortRect* rects, const std::uint8_t* pattern, c
         if (stavePass && entry.left - previousLeft > H / 4) {
             TShortRect probe = entry;
             if (FindTimeSignatureAt(probe, stave) != 0)
-                return 0;
+                return i;
         }
         // A key's accidentals stand evenly spaced: one much further from the one before than that one from its
         // own predecessor is a sign after the key (a time signature's digit read as a flat).
         const int advance = entry.left - previousLeft;
         if (i >= 2 && 2 * advance > 3 * previousAdvance + 2 * u)
             return i;
+        // ... and close together: a sign half a space or more right of the accidental before it is no part of
+        // the key (the 2 of a 2/2 after one sharp read as a second sharp).
+        if (i >= 1 && entry.left - previousRight > H / 8)
+            return i;
         previousAdvance = advance;
         previousLeft = entry.left;
+        previousRight = entry.right;
         if (i + 1 < 8)
             ShortRectSet(rects[i + 1], entry.right, c.y[0], entry.right, c.y[4]);
     }

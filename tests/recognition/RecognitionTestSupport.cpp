@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "image/GearHandles.h"
 #include "image/ImgFile.h"
 #include "image/ImgOps.h"
 #include "recognition/RecogPageJob.h"
@@ -70,6 +71,26 @@ std::optional<TPreparedPage> PrepareEngravedPage(const std::string& set, const s
     if (prepared.page->PrepareRunTables() != 1)
         return std::nullopt;
     return prepared;
+}
+
+std::optional<TPreparedPage> PrepareEngravedPageAsRecognised(const std::string& set, const std::string& piece,
+                                                             int page)
+{
+    std::optional<TPreparedPage> prepared = PrepareEngravedPage(set, piece, page);
+    if (!prepared)
+        return prepared;
+    const int skew = prepared->page->GetStaveTable().skew;
+    if (skew == 0)
+        return prepared;
+    ImgBitmapPtr image = EngravedPage(set, piece, page);
+    ImgBitmap* turned = image.get();
+    constexpr double kDegreesPerRadian = 57.29577950560105;
+    if (!image || GearRotate(&turned, -std::atan(1.0 / skew) * kDegreesPerRadian, true) != 0)
+        return std::nullopt;
+    TPreparedPage levelled = Prepare(std::move(image));
+    if (levelled.page->PrepareRunTables() != 1)
+        return std::nullopt;
+    return levelled;
 }
 
 const TStaveRecord* StaveAt(CRecogPage& page, int x, int top)

@@ -88,6 +88,10 @@ ImgBitmapPtr EngravedPage(const std::string& set, const std::string& piece, int 
 // The same page with a recogniser set up on it and its run tables and staves built; nothing when the page cannot
 // be read or its tables not built.
 std::optional<TPreparedPage> PrepareEngravedPage(const std::string& set, const std::string& piece, int page);
+// The same page as the recognition batch reads it: when its staves are turned (the table measures a skew), the
+// page turned back by that skew and prepared once more, as the batch retries a turned page.
+std::optional<TPreparedPage> PrepareEngravedPageAsRecognised(const std::string& set, const std::string& piece,
+                                                             int page);
 // The stave of a recogniser's table whose top line lies within an eighth of its height of row `top` at column x;
 // null when none does.
 const TStaveRecord* StaveAt(CRecogPage& page, int x, int top);

@@ -654,6 +654,50 @@ TEST(KeySignatures, ATimeSignatureAfterTheKeyIsNoFurtherAccidental)
     }
 }
 
+// Keys at the stave starts of pages engraved elsewhere, each page turned back as the batch turns it: on a
+// speckled page a flat whose stem a speck's gap breaks at its bowl's row (the fourth flat of the bass stave) is
+// read; the 3 of a 3/4 is no second flat and the 2 of a 2/2 no second sharp: on a speckled page where no time
+// signature reads at it, and on a clean one where one does (the key keeps the sharp before it). Both stages read
+// the same key.
+TEST(KeySignatures, KeysOfPagesEngravedElsewhere)
+{
+    struct TCase {
+        const char* set;
+        const char* piece;
+        int page;
+        int staveTop;  // the row of the stave's top line at the clef
+        int clef;
+        int expected;
+    };
+    const TCase cases[] = {
+        {"leipzig-degraded", "johnson-lift-every-voice-and-sing", 1, 2369, 2, 4 | 0x200},
+        {"leipzig-degraded", "brahms-sq-no-1-op-51-no-1-mvt3-excerpt", 1, 1057, 2, 1 | 0x200},
+        {"leipzig-degraded", "faure-sq-op-121-mvt1-m1-24", 1, 764, 4, 1 | 0x100},
+        {"leland", "faure-sq-op-121-mvt1-m1-24", 1, 769, 4, 1 | 0x100},
+    };
+    for (const TCase& c : cases) {
+        const std::string what = std::string(c.set) + " " + c.piece + " stave at row " + std::to_string(c.staveTop);
+        auto prepared = recogtest::PrepareEngravedPageAsRecognised(c.set, c.piece, c.page);
+        ASSERT_TRUE(prepared.has_value()) << what;
+        CRecogPage& page = *prepared->page;
+        const TStaveRecord* stave = StaveOrFailure(page, 500, c.staveTop);
+        if (!stave)
+            continue;
+        // The stave is the current one, as in the symbol stage (the time-signature reader follows its lines).
+        TStaveTable& table = page.GetStaveTable();
+        table.current = static_cast<int>(stave - table.records.data());
+        CClefReader reader(page, *stave);
+        TShortRect clef;
+        ASSERT_EQ(reader.ClassifyClef(clef), c.clef) << what;
+        for (int stavePass : {1, 0}) {
+            TShortRect rects[9];
+            rects[0] = clef;
+            EXPECT_EQ(page.RecognizeKeySignature(stavePass, c.clef, rects, *stave), c.expected)
+                << what << ", stave pass " << stavePass;
+        }
+    }
+}
+
 // A change from two flats to none after a double barline on a noisy, slightly turned page engraved in the Leipzig
 // font, whose naturals are hairlines: on the first violin's and the viola's staves both naturals are walked from
 // the barline. The barline's second line, stepping between columns and broken by specks, is passed; a natural

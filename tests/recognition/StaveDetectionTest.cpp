@@ -1,10 +1,12 @@
 #include <cmath>
 #include <iostream>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/ScriptedUi.h"
 #include "recognition/RecogPage.h"
+#include "recognition/StaveLines.h"
 #include "tests/recognition/RecognitionTestSupport.h"
 #include "tests/recognition/StaveTruth.h"
 #include "tests/support/PageMaker.h"
@@ -155,5 +157,55 @@ INSTANTIATE_TEST_SUITE_P(StaveDetection, DegradedPages,
                                          TDegradedCase{{300, 6, 2.25, 0.3, false}, 1.0, 12},
                                          TDegradedCase{{150, 8, 2.0, 0.25, true}, 0.7, 13},
                                          TDegradedCase{{600, 4, 1.5, 0.15, true}, 0.6, 14}));
+
+// Staves of pages engraved elsewhere, each page turned back as the batch turns it. Where the strings play beamed
+// thirty-second notes the four beams under a stave, with its bottom line, are no stave of their own, and the beams
+// above a stave, with its top line, do not take its place. On speckled pages the top stave of a short closing
+// system, whose first and third lines break into pieces too short for long runs, is found, and so is a second
+// violin's; a trill's line with ledger lines under it, and a hairpin's leg with a beam, are no stave. Every stave
+// is found once, each under the one before and as high as the others, and each system keeps its four staves.
+TEST(StaveDetection, StavesOfPagesEngravedElsewhere)
+{
+    struct TCase {
+        const char* set;
+        const char* piece;
+        int page;
+        int staves;
+    };
+    const TCase cases[] = {
+        {"leipzig", "ravel-sq-in-f-major-mvt2-m114-129", 3, 12},
+        {"bravura", "ravel-sq-in-f-major-mvt2-m114-129", 3, 12},
+        {"leland", "ravel-sq-in-f-major-mvt2-m114-129", 3, 8},
+        {"leipzig", "dvorak-sq-no-12-op-96-american-mvt2-m1-16", 2, 8},
+        {"leipzig-degraded", "glinka-sq-mvt4-m0-14", 1, 12},
+        {"leipzig-degraded", "faure-sq-op-121-mvt1-m1-24", 1, 12},
+        {"leipzig-degraded", "moeran-sq-in-a-minor-mvt3-m0-15", 1, 8},
+        {"bravura-degraded", "dvorak-sq-no-12-op-96-american-mvt2-m1-16", 2, 8},
+    };
+    for (const TCase& c : cases) {
+        const std::string what = std::string(c.set) + " " + c.piece + " page " + std::to_string(c.page);
+        auto prepared = recogtest::PrepareEngravedPageAsRecognised(c.set, c.piece, c.page);
+        ASSERT_TRUE(prepared.has_value()) << what;
+        const TStaveTable& table = prepared->page->GetStaveTable();
+        EXPECT_EQ(table.count, c.staves) << what;
+        const int usual = table.count > 0 ? table.records[0].points[0].y[4] - table.records[0].points[0].y[0] : 0;
+        int inSystem = 0;
+        for (int i = 0; i < table.count; ++i) {
+            const TStaveRecord& stave = table.records[static_cast<std::size_t>(i)];
+            EXPECT_NEAR(stave.points[0].y[4] - stave.points[0].y[0], usual, usual / 16) << what << ": stave " << i;
+            ++inSystem;
+            if ((stave.flags & 4) == 0) {
+                EXPECT_EQ(inSystem, 4) << what << ": the system ending at stave " << i;
+                inSystem = 0;
+            }
+            if (i == 0)
+                continue;
+            const TStaveRecord& above = table.records[static_cast<std::size_t>(i - 1)];
+            const int x = (stave.xStart + stave.xEnd) / 2;
+            EXPECT_GT(CStaveLines::RowsAt(stave, x).y[0], CStaveLines::RowsAt(above, x).y[4] + stave.lineDistance)
+                << what << ": stave " << i;
+        }
+    }
+}
 
 }  // namespace
