@@ -16,15 +16,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # set: least notes F1 strict, paired, rests F1 paired, signs agreement, share of measures filling their time; most
 # pieces whose measure count differs from the truth's (of 31). Measured (strict, paired, rests, signs, filled,
-# pieces off): leipzig 0.869 0.879 0.933 0.999 0.874 2; bravura 0.882 0.887 0.945 1.000 0.886 1; leland 0.880
-# 0.885 0.941 0.998 0.881 1; leipzig-degraded 0.707 0.765 0.803 0.961 0.749 7; bravura-degraded 0.797 0.808 0.836
-# 0.998 0.784 2.
+# pieces off): leipzig 0.887 0.887 0.934 1.000 0.880 0; bravura 0.887 0.887 0.945 1.000 0.887 0; leland 0.885
+# 0.885 0.942 1.000 0.884 1; leipzig-degraded 0.725 0.783 0.820 0.995 0.762 6; bravura-degraded 0.808 0.811 0.838
+# 0.998 0.786 1.
 floors="
-leipzig          0.85 0.86 0.89 0.98 0.86 4
-bravura          0.86 0.86 0.90 0.99 0.87 3
-leland           0.86 0.86 0.90 0.99 0.86 3
-leipzig-degraded 0.69 0.75 0.79 0.95 0.73 9
-bravura-degraded 0.78 0.79 0.81 0.98 0.77 5
+leipzig          0.87 0.87 0.92 0.99 0.87 2
+bravura          0.87 0.87 0.93 0.99 0.87 2
+leland           0.87 0.87 0.93 0.99 0.87 3
+leipzig-degraded 0.71 0.77 0.80 0.98 0.75 8
+bravura-degraded 0.79 0.80 0.82 0.98 0.77 3
 "
 
 mode=""
