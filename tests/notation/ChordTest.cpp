@@ -196,6 +196,31 @@ TEST(Stem, SecondsAlternateSides)
     EXPECT_FALSE(stem->GetNote(0)->IsLeftColumn());
 }
 
+// A half note's heads a second apart alternate from the lowest, beside its stem up; a whole note has no stem and
+// they alternate from the highest. A new value lays the heads out again, and its undo lays them out as they were.
+TEST(Stem, ANewValueLaysTheHeadsOutAgain)
+{
+    ChordDocument doc;
+    CStemChunk* stem = doc.AddStem(doc.event, 0, 3, {32760, 32761, 32762});
+    const auto sides = [&] {
+        std::vector<bool> left;
+        for (int i = 0; i < stem->GetNoteCount(); ++i)
+            left.push_back(stem->GetNote(i)->IsLeftColumn());
+        return left;
+    };
+    const std::vector<bool> halfNote{true, false, true};
+    const std::vector<bool> wholeNote{false, true, false};
+    ASSERT_EQ(sides(), halfNote);
+    doc.CheckUndoRedo([&] { stem->SetDurationWithUndo(doc.Transaction(), 2); });
+    EXPECT_EQ(stem->GetDurationCode(), 2);
+    EXPECT_EQ(sides(), wholeNote);
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(stem->GetDurationCode(), 3);
+    EXPECT_EQ(sides(), halfNote);
+    stem->SetParam(CDurationChunk::kParamDuration, 1);
+    EXPECT_EQ(sides(), wholeNote) << "a breve has no stem either";
+}
+
 // ---- marks ----
 
 TEST(Stem, DeletingTheMarksAboveKeepsTheStaccatoBelow)
