@@ -123,7 +123,7 @@ std::int64_t LatestEndOfTrack(const CMidiPart& part)
             if (!measure)
                 continue;
             for (const CMidiTrackEvent* event : measure->GetEvents()) {
-                if (dynamic_cast<const CMidiMetaEOT*>(event))
+                if (event->GetStatusKind() == CMidiTrackEvent::kMeta && dynamic_cast<const CMidiMetaEOT*>(event))
                     end = std::max<std::int64_t>(end, event->GetAbsoluteTime());
             }
         }

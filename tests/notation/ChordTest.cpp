@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "notation/DeferredHeadLayouts.h"
 #include "notation/DurationChunkFactory.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/NoteChunk.h"
@@ -219,6 +221,65 @@ TEST(Stem, ANewValueLaysTheHeadsOutAgain)
     EXPECT_EQ(sides(), halfNote);
     stem->SetParam(CDurationChunk::kParamDuration, 1);
     EXPECT_EQ(sides(), wholeNote) << "a breve has no stem either";
+}
+
+// Chords built note by note with their head layout put off, with a side read on the way, a place set again, a
+// note moved and an accidental set, end with their heads where laying them out at once puts them: stems up and
+// down and without a stem, clusters of seconds entered in any order.
+TEST(Stem, PuttingTheHeadLayoutOffPlacesTheHeadsAsAtOnce)
+{
+    struct TCase {
+        std::int32_t code;
+        bool down;
+        std::vector<std::int32_t> steps;
+    };
+    const std::vector<TCase> cases = {
+        {4, false, {32760, 32761, 32762}},
+        {4, true, {32760, 32761, 32762}},
+        {3, false, {32762, 32760, 32761, 32765, 32766}},
+        {5, true, {32770, 32764, 32765, 32771, 32772, 32760}},
+        {2, false, {32761, 32760, 32762, 32763}},
+    };
+    // The words and sides of the heads from the lowest, and whether seconds were found.
+    using TShot = std::pair<std::vector<std::int32_t>, std::vector<bool>>;
+    const auto shot = [](const CStemChunk& stem) {
+        TShot taken;
+        for (int i = 0; i < stem.GetNoteCount(); ++i) {
+            taken.first.push_back(stem.GetNote(i)->GetPosition());
+            taken.second.push_back(stem.GetNote(i)->IsLeftColumn());
+        }
+        taken.second.push_back(stem.HasSeconds());
+        return taken;
+    };
+    for (const TCase& c : cases) {
+        // The shots of one build: halfway, after the edits, and after the scope (when there is one) has ended.
+        const auto build = [&](bool putOff) {
+            ChordDocument doc;
+            std::vector<TShot> shots;
+            auto* stem = new CStemChunk(doc.NewId(), c.code, 0);
+            EXPECT_TRUE(doc.event->AddVoiceChunk(stem, 0));
+            {
+                const auto scope = putOff ? std::make_unique<CDeferredHeadLayouts>() : nullptr;
+                EXPECT_EQ(CDeferredHeadLayouts::Active(), putOff);
+                if (c.down)
+                    stem->SetStoredLength(-1792);
+                for (std::size_t i = 0; i < c.steps.size(); ++i) {
+                    stem->AddNote(doc.NewId(), kOwn | c.steps[i]);
+                    if (i == c.steps.size() / 2)
+                        shots.push_back(shot(*stem));
+                }
+                CNoteChunk* first = stem->GetNote(0);
+                first->SetParam(CNoteChunk::kParamPosition, first->GetPosition());
+                stem->GetNote(1)->SetParam(CNoteChunk::kParamAccidental, CNoteChunk::kSharp);
+                CNoteChunk* last = stem->GetNote(stem->GetNoteCount() - 1);
+                last->SetParam(CNoteChunk::kParamPosition, kOwn | (c.steps.front() - 1));
+                shots.push_back(shot(*stem));
+            }
+            shots.push_back(shot(*stem));
+            return shots;
+        };
+        EXPECT_EQ(build(true), build(false)) << "code " << c.code << (c.down ? " down" : " up");
+    }
 }
 
 // ---- marks ----
