@@ -333,6 +333,21 @@ void CNoteChunk::SetHeadParam3WithUndo(COperationTransaction& transaction, std::
 // ---- pitch ----
 
 namespace {
+// The index of a chord's first note at or above `word`: its notes stand in order of their places.
+int FirstNoteAtOrAbove(const CStemChunk& stem, std::int32_t word)
+{
+    int low = 0;
+    int high = stem.GetNoteCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (stem.GetNote(middle)->GetPosition() < word)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
 const CClefChunk* ClefFor(CVerticalEventChunk* event, std::int32_t part)
 {
     if (!event)
@@ -400,12 +415,15 @@ void CNoteChunk::SetPitchWithUndo(int pitch, COperationTransaction& transaction,
     // Heads of one event on one step whose alterations differ each show their sign: a plain head beside an
     // altered one would be read either way.
     const int alteration = AlterationOf(spelled);
+    const std::int32_t word = part | step;
     for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
         CDurationChunk* chunk = event->GetVoiceChunk(slot);
         CStemChunk* stem = chunk ? chunk->AsStem() : nullptr;
-        for (int n = 0; stem && n < stem->GetNoteCount(); ++n) {
+        for (int n = stem ? FirstNoteAtOrAbove(*stem, word) : 0; stem && n < stem->GetNoteCount(); ++n) {
             CNoteChunk* other = stem->GetNote(n);
-            if (other == this || other->GetPosition() != (part | step))
+            if (other->GetPosition() != word)
+                break;
+            if (other == this)
                 continue;
             const bool signed_ = IsAlteringSign(other->GetAccidental());
             const int its = signed_ ? AlterationOf(other->GetAccidental()) : g;

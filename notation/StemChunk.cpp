@@ -197,8 +197,15 @@ bool CStemChunk::InsertNote(std::unique_ptr<CNoteChunk> note)
     if (!note || std::any_of(m_notes.begin(), m_notes.end(), [&](const auto& own) { return own == note; }))
         return false;
     note->StoreStem(this);
-    m_notes.push_back(std::move(note));
-    ResortNotes();
+    // The notes stand in order of their places (every change sorts them): the new one goes after those at or
+    // below its place, where sorting would put it, without going over the chord again.
+    const std::int32_t word = note->GetPosition();
+    const auto place = std::upper_bound(m_notes.begin(), m_notes.end(), word,
+                                        [](std::int32_t w, const auto& own) { return w < own->GetPosition(); });
+    m_notes.insert(place, std::move(note));
+    m_lowest = m_notes.front()->GetPosition();
+    m_highest = m_notes.back()->GetPosition();
+    ComputeNoteLayout();
     return true;
 }
 

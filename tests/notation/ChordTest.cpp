@@ -282,6 +282,42 @@ TEST(Stem, PuttingTheHeadLayoutOffPlacesTheHeadsAsAtOnce)
     }
 }
 
+// A note added to a chord goes where a stable sort of the chord by place puts it: after the notes at its place
+// already, the staff above's and below's notes by their flags; tables of places entered in different orders.
+TEST(Stem, AnAddedNoteStandsWhereSortingPutsIt)
+{
+    constexpr std::int32_t kAbove = 0x10000;
+    constexpr std::int32_t kBelow = 0x200000;
+    const std::vector<std::vector<std::int32_t>> cases = {
+        {kOwn | 32764, kOwn | 32760, kOwn | 32768},
+        {kOwn | 32760, kOwn | 32760, kOwn | 32761, kOwn | 32760},
+        {kBelow | 32768, kOwn | 32772, kAbove | 32776, kOwn | 32772, kAbove | 32760},
+        {kOwn | 32770, kOwn | 32769, kOwn | 32768, kOwn | 32767, kOwn | 32769},
+    };
+    for (const auto& words : cases) {
+        ChordDocument doc;
+        auto* stem = new CStemChunk(doc.NewId(), 4, 0);
+        ASSERT_TRUE(doc.event->AddVoiceChunk(stem, 0));
+        std::vector<std::pair<std::int32_t, CNoteChunk*>> sorted;
+        for (const std::int32_t word : words) {
+            CNoteChunk* note = stem->AddNote(doc.NewId(), word);
+            ASSERT_NE(note, nullptr);
+            sorted.emplace_back(word, note);
+            std::stable_sort(sorted.begin(), sorted.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::vector<CNoteChunk*> expected;
+            for (const auto& entry : sorted)
+                expected.push_back(entry.second);
+            std::vector<CNoteChunk*> order;
+            for (int i = 0; i < stem->GetNoteCount(); ++i)
+                order.push_back(stem->GetNote(i));
+            EXPECT_EQ(order, expected) << "after adding " << word;
+            EXPECT_EQ(stem->GetLowestWord(), sorted.front().first);
+            EXPECT_EQ(stem->GetHighestWord(), sorted.back().first);
+        }
+    }
+}
+
 // ---- marks ----
 
 TEST(Stem, DeletingTheMarksAboveKeepsTheStaccatoBelow)
