@@ -49,6 +49,7 @@ private:
 // (pieces across barlines, the last owning the note-off) and a performance chain (notes generated for it).
 class CMidiNote : public CMidiDurationEvent {
 public:
+    CMidiNote* AsNote() override { return this; }
     CMidiNote(std::int32_t id, std::int32_t status);
     CMidiNote(std::int32_t id, const CMidiNote& source);
     CMidiNote(std::int32_t id, int pitch, int velocity, std::int32_t start, std::int32_t length);
@@ -194,6 +195,7 @@ private:
 // (its partner controller number + 32) in bits 0-6; others keep 7 bits.
 class CMidiControlEvent : public CMidiEvent {
 public:
+    CMidiControlEvent* AsControl() override { return this; }
     explicit CMidiControlEvent(std::int32_t id);
     std::unique_ptr<CMidiTrackEvent> Clone() const override;
     int GetSubKind() const override { return m_controller; }

@@ -608,7 +608,7 @@ void CMidiMeasure::MoveEventsToChannelTracks(const std::vector<CMidiTrack*>& tra
     constexpr int kInstrumentName = 0x04;
     std::vector<CMidiTrackEvent*> events;
     for (CMidiTrackEvent* event : m_events) {
-        if (!dynamic_cast<CMidiDurationEndEvent*>(event))
+        if (!event->AsDurationEnd())
             events.push_back(event);
     }
     CMidiTrack* master = m_track && m_track->GetPart() ? m_track->GetPart()->GetFirstTrack() : nullptr;
@@ -659,7 +659,7 @@ void CMidiMeasure::ClearEventsOp(COperationTransaction& transaction)
         // End markers go with their notes; a staff-linked track keeps its end of track.
         CMidiTrackEvent* next = nullptr;
         for (CMidiTrackEvent* event : m_events) {
-            if (dynamic_cast<CMidiDurationEndEvent*>(event) || (keepEnd && event->IsEndOfTrack()))
+            if (event->AsDurationEnd() || (keepEnd && event->IsEndOfTrack()))
                 continue;
             next = event;
             break;

@@ -942,7 +942,7 @@ void CMidiTrack::RetimeForDivision(std::int32_t oldDivision)
                                       ? oldStarts[static_cast<std::size_t>(system->GetIndex())]
                                       : 0;
         for (CMidiTrackEvent* event : measure->GetEvents()) {
-            if (dynamic_cast<CMidiDurationEndEvent*>(event))
+            if (event->AsDurationEnd())
                 continue;
             std::int32_t length = -1;
             if (event->HasDuration()) {

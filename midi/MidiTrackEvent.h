@@ -12,8 +12,11 @@
 
 class CMidi;
 class CMidiByteBuffer;
+class CMidiControlEvent;
+class CMidiDurationEndEvent;
 class CMidiInstrument;
 class CMidiMeasure;
+class CMidiNote;
 class CMidiNoteGroup;
 class CMidiParam;
 class CMidiSystem;
@@ -65,6 +68,14 @@ public:
     virtual std::unique_ptr<CMidiTrackEvent> Clone() const { return nullptr; }
     // The meta type, system message type or controller number; 0 for other events.
     virtual int GetSubKind() const { return 0; }
+    // This event as a note, a note's end marker or a controller; null for other events. As dynamic_cast answers,
+    // at the cost of one virtual call: the conversion into notation asks it of every event of every measure.
+    virtual CMidiNote* AsNote() { return nullptr; }
+    virtual CMidiDurationEndEvent* AsDurationEnd() { return nullptr; }
+    virtual CMidiControlEvent* AsControl() { return nullptr; }
+    const CMidiNote* AsNote() const { return const_cast<CMidiTrackEvent*>(this)->AsNote(); }
+    const CMidiDurationEndEvent* AsDurationEnd() const { return const_cast<CMidiTrackEvent*>(this)->AsDurationEnd(); }
+    const CMidiControlEvent* AsControl() const { return const_cast<CMidiTrackEvent*>(this)->AsControl(); }
     virtual bool HasDuration() const { return false; }
     // The event a view edits for this one (a generated note answers the note it was made from).
     virtual CMidiTrackEvent* GetEvent() { return this; }
@@ -297,6 +308,7 @@ class CMidiDurationEndEvent : public CMidiTrackEvent {
 public:
     CMidiDurationEndEvent(std::int32_t id, CMidiDurationEvent* event);
     ~CMidiDurationEndEvent() override;
+    CMidiDurationEndEvent* AsDurationEnd() override { return this; }
 
     int MessageCount() const override;
     std::uint32_t GetStatus(int index) const override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "notation/NoteChunk.h"
+#include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/LoadTeardown.h"
 #include "score/Measure.h"
@@ -273,7 +274,11 @@ void CDurationChunk::SetDurationChain(std::int32_t code)
     CDurationChunk* chunk = this;
     while (chunk) {
         chunk->m_code = code;
-        if (chunk->m_owner)
+        // A stem's heads stand on the side its direction gives, and a whole note or breve has no stem: the code
+        // decides that, so the heads are laid out again (which lays out the event's columns too).
+        if (CStemChunk* stem = chunk->AsStem())
+            stem->ComputeNoteLayout();
+        else if (chunk->m_owner)
             chunk->m_owner->LayoutColumns();
         CDurationChunk* next = chunk->GetChainedChunk();
         chunk = next && next->m_code != code ? next : nullptr;

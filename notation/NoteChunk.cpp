@@ -165,6 +165,13 @@ int CNoteChunk::GetVoice() const
     return m_stem ? m_stem->GetVoice() : -1;
 }
 
+bool CNoteChunk::IsLeftColumn() const
+{
+    if (m_stem)
+        m_stem->FinishHeadLayout();
+    return m_left;
+}
+
 std::int32_t CNoteChunk::GetAccidentalOffset() const
 {
     if (CVerticalEventChunk* event = m_stem ? m_stem->GetOwnerEvent() : nullptr; event && event->AreColumnsPending())
@@ -176,8 +183,11 @@ std::int32_t CNoteChunk::GetAccidentalOffset() const
 
 void CNoteChunk::SetPosition(std::int32_t word)
 {
+    // A chord stays sorted and laid out after every change of its notes: a place set again leaves both as they are
+    // (the conversion sets each note's place twice, once more after the accidentals before it are known).
+    const bool moved = word != m_word;
     m_word = word;
-    if (m_stem)
+    if (m_stem && moved)
         m_stem->ResortNotes();
     // The notes tied to this one, both ways along the chain, sound the same pitch: they take the word too. The
     // walk stops where the word already agrees, and after at most the longest chain a tie can make.
@@ -197,8 +207,9 @@ void CNoteChunk::SetPosition(std::int32_t word)
 void CNoteChunk::SetAccidental(std::uint8_t code)
 {
     m_accidental = code;
+    // The sign takes room in the event's columns; the order and sides of the heads do not depend on it.
     if (m_stem)
-        m_stem->ResortNotes();
+        m_stem->AccidentalChanged();
 }
 
 std::int32_t CNoteChunk::GetParam(int kind) const
@@ -322,6 +333,21 @@ void CNoteChunk::SetHeadParam3WithUndo(COperationTransaction& transaction, std::
 // ---- pitch ----
 
 namespace {
+// The index of a chord's first note at or above `word`: its notes stand in order of their places.
+int FirstNoteAtOrAbove(const CStemChunk& stem, std::int32_t word)
+{
+    int low = 0;
+    int high = stem.GetNoteCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (stem.GetNote(middle)->GetPosition() < word)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
 const CClefChunk* ClefFor(CVerticalEventChunk* event, std::int32_t part)
 {
     if (!event)
@@ -389,11 +415,15 @@ void CNoteChunk::SetPitchWithUndo(int pitch, COperationTransaction& transaction,
     // Heads of one event on one step whose alterations differ each show their sign: a plain head beside an
     // altered one would be read either way.
     const int alteration = AlterationOf(spelled);
+    const std::int32_t word = part | step;
     for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
-        auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceChunk(slot));
-        for (int n = 0; stem && n < stem->GetNoteCount(); ++n) {
+        CDurationChunk* chunk = event->GetVoiceChunk(slot);
+        CStemChunk* stem = chunk ? chunk->AsStem() : nullptr;
+        for (int n = stem ? FirstNoteAtOrAbove(*stem, word) : 0; stem && n < stem->GetNoteCount(); ++n) {
             CNoteChunk* other = stem->GetNote(n);
-            if (other == this || other->GetPosition() != (part | step))
+            if (other->GetPosition() != word)
+                break;
+            if (other == this)
                 continue;
             const bool signed_ = IsAlteringSign(other->GetAccidental());
             const int its = signed_ ? AlterationOf(other->GetAccidental()) : g;

@@ -42,7 +42,8 @@ public:
     std::uint8_t GetAccidental() const { return m_accidental; }
     std::uint8_t GetVelocity() const { return m_velocity; }
     std::uint8_t GetHeadShape() const { return m_shape; }
-    bool IsLeftColumn() const { return m_left; }
+    // Whether the head stands left of the stem (laid out first when its chord's layout was put off).
+    bool IsLeftColumn() const;
     void SetLeftColumn(bool left) { m_left = left; }
     std::int32_t GetStepIndex() const { return m_stepIndex; }
     std::int32_t GetKeyAlteration() const { return m_keyAlteration; }

@@ -6,6 +6,7 @@
 #include "notation/BeamChunk.h"
 #include "notation/BeamChunkData.h"
 #include "notation/ClefChunk.h"
+#include "notation/DeferredHeadLayouts.h"
 #include "notation/DurationChunkFactory.h"
 #include "notation/DynamicsChunkData.h"
 #include "notation/LongTremoloChunkData.h"
@@ -131,6 +132,8 @@ CStemChunk::CStemChunk(std::uint32_t id, std::int32_t code, std::int32_t dots)
 
 CStemChunk::~CStemChunk()
 {
+    if (m_headsPending)
+        CDeferredHeadLayouts::Forget(this);
     if (CLoadTeardown::Active())
         return;  // a refused load frees its linked objects in any order
     LeaveMarks();
@@ -194,8 +197,15 @@ bool CStemChunk::InsertNote(std::unique_ptr<CNoteChunk> note)
     if (!note || std::any_of(m_notes.begin(), m_notes.end(), [&](const auto& own) { return own == note; }))
         return false;
     note->StoreStem(this);
-    m_notes.push_back(std::move(note));
-    ResortNotes();
+    // The notes stand in order of their places (every change sorts them): the new one goes after those at or
+    // below its place, where sorting would put it, without going over the chord again.
+    const std::int32_t word = note->GetPosition();
+    const auto place = std::upper_bound(m_notes.begin(), m_notes.end(), word,
+                                        [](std::int32_t w, const auto& own) { return w < own->GetPosition(); });
+    m_notes.insert(place, std::move(note));
+    m_lowest = m_notes.front()->GetPosition();
+    m_highest = m_notes.back()->GetPosition();
+    ComputeNoteLayout();
     return true;
 }
 
@@ -249,17 +259,36 @@ CNoteChunk* CStemChunk::FindNoteAtPosition(std::int32_t word) const
 
 bool CStemChunk::HasLeftHeads() const
 {
+    FinishHeadLayout();
     return std::any_of(m_notes.begin(), m_notes.end(), [](const auto& note) { return note->IsLeftColumn(); });
 }
 
 bool CStemChunk::HasRightHeads() const
 {
+    FinishHeadLayout();
     return std::any_of(m_notes.begin(), m_notes.end(), [](const auto& note) { return !note->IsLeftColumn(); });
 }
 
 void CStemChunk::ComputeNoteLayout()
 {
     CStemPlacementChanges::Add();
+    if (!CDeferredHeadLayouts::Active())
+        PlaceHeads();
+    else if (!m_headsPending) {
+        m_headsPending = true;
+        CDeferredHeadLayouts::Defer(this);
+    }
+    if (CVerticalEventChunk* event = GetOwnerEvent())
+        event->LayoutColumns();
+}
+
+void CStemChunk::PlaceHeads()
+{
+    if (m_headsPending) {
+        m_headsPending = false;
+        if (CDeferredHeadLayouts::Active())
+            CDeferredHeadLayouts::Forget(this);
+    }
     m_hasSeconds = false;
     const bool up = GetDurationCode() >= 3 && GetStemLength() > 0;
     std::int32_t previous = 0;
@@ -281,8 +310,12 @@ void CStemChunk::ComputeNoteLayout()
         for (auto it = m_notes.rbegin(); it != m_notes.rend(); ++it)
             place(**it, false);
     }
-    CVerticalEventChunk* event = GetOwnerEvent();
-    if (event)
+}
+
+void CStemChunk::AccidentalChanged()
+{
+    CStemPlacementChanges::Add();
+    if (CVerticalEventChunk* event = GetOwnerEvent())
         event->LayoutColumns();
 }
 

@@ -102,7 +102,11 @@ public:
     std::int32_t GetHighestWord() const override { return m_highest; }
     std::int32_t GetLowestWord() const override { return m_lowest; }
     std::int32_t GetMiddleWord() const { return (m_lowest + m_highest) / 2; }
-    bool HasSeconds() const { return m_hasSeconds; }
+    bool HasSeconds() const
+    {
+        FinishHeadLayout();
+        return m_hasSeconds;
+    }
     // Whether any head stands left (right) of the stem.
     bool HasLeftHeads() const;
     bool HasRightHeads() const;
@@ -128,8 +132,17 @@ public:
     std::int32_t GetStemX(std::int32_t spacing = -1) const;
     void SetStemLengthWithUndo(COperationTransaction& transaction, std::int32_t length);
     void FlipWithUndo(COperationTransaction& transaction, bool force);
-    // Which head goes left and right of the stem; called after every change of notes or length.
+    // Which head goes left and right of the stem; called after every change of notes or length. Under a
+    // CDeferredHeadLayouts the heads are placed when a side is first read (FinishHeadLayout).
     void ComputeNoteLayout();
+    // Places the heads now when their layout was put off.
+    void FinishHeadLayout() const
+    {
+        if (m_headsPending)
+            const_cast<CStemChunk*>(this)->PlaceHeads();
+    }
+    // A note's accidental changed: the event's columns are laid out again (the heads keep their order and sides).
+    void AccidentalChanged();
     // Whether every note stands on the staff above (on the staff below); false without notes.
     bool IsWhollyOnStaff(std::int32_t staffPart) const;
     // The staff-change lines of an unbeamed chord that stands wholly on a neighbouring staff: a line to the previous
@@ -292,6 +305,8 @@ private:
     std::uint8_t m_halfBeam = 1;  // first: it fits in the room the base leaves at its end
     CSparseVector<CSlurChunkData*> m_slurs;  // not owned: the staff owns the slurs
     void SortNotes();
+    // Which side of the stem each head takes, from the notes in their order and the stem's direction.
+    void PlaceHeads();
     // Every octave line and trill forgets the stem (it is going away).
     void LeaveMarks();
 
@@ -310,6 +325,7 @@ private:
     std::int32_t m_lowest = 0;
     CStemArticulations m_marks;
     bool m_hasSeconds = false;
+    bool m_headsPending = false;  // the heads wait for their layout (see CDeferredHeadLayouts)
     std::int32_t m_length;
     std::int32_t m_beamLength = kNoBeamLength;
     CBeamChunkData* m_beam = nullptr;                // not owned: the staff owns the beam

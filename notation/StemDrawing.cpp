@@ -296,11 +296,11 @@ void CNoteChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t f
     // The painter's side flag says which edge of the head stands at the stem: its right edge for a head in the
     // left column, so the head itself lies left of the stem.
     if (m_stem->IsGrace()) {
-        painter.DrawSmallNoteHead(rect.refX, m_word, m_left);
+        painter.DrawSmallNoteHead(rect.refX, m_word, IsLeftColumn());
         if (m_accidental)
             painter.DrawSmallAccidental(accidentalX, m_word, m_accidental);
     } else {
-        painter.DrawNoteHead(rect.refX, m_stem->GetDurationCode(), m_word, m_left, m_shape);
+        painter.DrawNoteHead(rect.refX, m_stem->GetDurationCode(), m_word, IsLeftColumn(), m_shape);
         if (m_accidental)
             painter.DrawAccidental(accidentalX, m_word, m_accidental);
     }

@@ -80,7 +80,7 @@ std::int32_t CNoteChunk::GetColumnOffset() const
 {
     if (!m_stem)
         return 0;
-    return m_stem->GetXOffset() + (!m_left && m_stem->HasLeftHeads() ? 4 : 0);
+    return m_stem->GetXOffset() + (!IsLeftColumn() && m_stem->HasLeftHeads() ? 4 : 0);
 }
 
 bool CNoteChunk::IsSameHead(const CNoteChunk& other) const

@@ -35,7 +35,7 @@ std::int64_t MeasureNeed(const CMeasure& measure)
 {
     std::vector<TFootprint> events;
     for (const CMeasureChunk* chunk : measure.GetChunks()) {
-        const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
+        const CVerticalEventChunk* event = chunk->AsVerticalEvent();
         if (!event || event->IsGrace())
             continue;
         TFootprint footprint;

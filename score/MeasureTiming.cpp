@@ -645,20 +645,24 @@ CNoteChunk* CMeasure::InsertNoteAt(COperationTransaction& transaction, int pitch
         return nullptr;
     CStemChunk* stem = nullptr;
     if (CDurationChunk* held = event->GetVoiceChunk(voice)) {
-        stem = dynamic_cast<CStemChunk*>(held);
+        stem = held->AsStem();
         if (!found || !stem || stem->GetDurationCode() != code || stem->GetDots() != dots)
             return nullptr;
     } else {
-        stem = dynamic_cast<CStemChunk*>(CreateInSlot(transaction, event, voice, kKindStem, code, dots));
+        CDurationChunk* made = CreateInSlot(transaction, event, voice, kKindStem, code, dots);
+        stem = made ? made->AsStem() : nullptr;
         if (!stem)
             return nullptr;
     }
     const std::uint32_t id = transaction.NewObjectId();
-    if (transaction.RecordsUndo())
+    CNoteChunk* note = nullptr;
+    if (transaction.RecordsUndo()) {
         transaction.Add(std::make_unique<COpNoteHeadIns>(stem, kNewNoteWord, id));
-    else
-        stem->AddNote(id, kNewNoteWord);
-    auto* note = dynamic_cast<CNoteChunk*>(stem->FindChildById(id));
+        CScoreObject* child = stem->FindChildById(id);
+        note = child ? child->AsNote() : nullptr;
+    } else {
+        note = stem->AddNote(id, kNewNoteWord);
+    }
     if (note)
         note->SetPitchWithUndo(pitch, transaction);
     PlaceEventAtTime(transaction, event, t);

@@ -31,7 +31,7 @@ void CMidiPedalMarks::Convert(const CMidiMeasure& midiMeasure, CMeasure& measure
     std::vector<std::pair<std::int32_t, std::int32_t>> marks;  // tick in the measure, kind
     const auto& events = midiMeasure.GetEvents();
     for (std::size_t i = 0; i < events.size();) {
-        const auto* control = dynamic_cast<const CMidiControlEvent*>(events[i]);
+        const auto* control = events[i]->AsControl();
         if (!control || control->GetController() != kSustainController) {
             ++i;
             continue;
@@ -41,7 +41,7 @@ void CMidiPedalMarks::Convert(const CMidiMeasure& midiMeasure, CMeasure& measure
         bool lifted = false;
         bool down = m_down;
         for (; i < events.size() && events[i]->GetStart() == tick; ++i) {
-            const auto* same = dynamic_cast<const CMidiControlEvent*>(events[i]);
+            const auto* same = events[i]->AsControl();
             if (!same || same->GetController() != kSustainController)
                 continue;
             down = same->GetValue() >= kDownFrom;

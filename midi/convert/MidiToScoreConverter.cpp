@@ -20,7 +20,7 @@ namespace {
 // The first piece of a note, or null for other events and for later pieces of a tie chain.
 CMidiNote* FirstPieceNote(CMidiTrackEvent* event)
 {
-    auto* note = dynamic_cast<CMidiNote*>(event);
+    CMidiNote* note = event ? event->AsNote() : nullptr;
     return note && !note->GetPreviousPiece() ? note : nullptr;
 }
 
@@ -97,7 +97,7 @@ struct CMidiToScoreConverter::TChordPassTrack {
     {
         std::int64_t reach = from;
         for (const CMidiTrackEvent* event : measure.GetEvents()) {
-            if (const auto* note = dynamic_cast<const CMidiNote*>(event); note && note->GetAbsoluteTime() == from)
+            if (const auto* note = event->AsNote(); note && note->GetAbsoluteTime() == from)
                 reach = std::max<std::int64_t>(reach, from + ChainLength(*note));
         }
         const int index = track.IndexOfMeasure(&measure);
@@ -128,7 +128,7 @@ std::unordered_map<const CMidiNote*, std::int32_t> GatheredChordStarts(const std
 {
     std::vector<const CMidiNote*> notes;
     for (const CMidiTrackEvent* event : work) {
-        if (const auto* note = dynamic_cast<const CMidiNote*>(event))
+        if (const auto* note = event->AsNote())
             notes.push_back(note);
     }
     std::stable_sort(notes.begin(), notes.end(),
@@ -321,9 +321,9 @@ void CMidiToScoreConverter::QuantizeMeasureCells(CMidiMeasure& measure, std::int
     // one to the next free grid line; notes that started together (a unison of two voices) stay together.
     std::map<std::pair<std::int64_t, int>, std::int32_t> taken;
     for (CMidiTrackEvent* event : measure.GetEvents()) {
-        if (dynamic_cast<CMidiDurationEndEvent*>(event) || event->IsEndOfTrack())
+        if (event->AsDurationEnd() || event->IsEndOfTrack())
             continue;
-        auto* note = dynamic_cast<CMidiNote*>(event);
+        auto* note = event->AsNote();
         if (!Takes(*event) || (note && (note->GetPreviousPiece() || tuplets.count(note)))) {
             if (note)
                 taken.try_emplace({note->GetStart(), note->GetPitch()}, note->GetStart());
@@ -337,7 +337,7 @@ void CMidiToScoreConverter::QuantizeMeasureCells(CMidiMeasure& measure, std::int
     const std::int64_t systemStart = system->GetStart();
     for (CMidiTrackEvent* event : work) {
         const std::int32_t start = event->GetStart();
-        auto* note = dynamic_cast<CMidiNote*>(event);
+        auto* note = event->AsNote();
         const auto gathered = note ? chordStarts.find(note) : chordStarts.end();
         const std::int32_t from = gathered != chordStarts.end() ? gathered->second : start;
         const std::int32_t step = gridAt(from, a);
@@ -467,7 +467,7 @@ void CMidiToScoreConverter::ApplyToMeasure(TChordPassTrack& pass, CMidiMeasure& 
     // Notes tied from a note of this measure are parts of it; a piece continued from an earlier measure counts.
     std::vector<CMidiNote*> notes;
     for (CMidiTrackEvent* event : measure.GetEvents()) {
-        auto* note = dynamic_cast<CMidiNote*>(event);
+        auto* note = event->AsNote();
         if (note && (!note->GetPreviousPiece() || note->GetPreviousPiece()->GetMeasure() != &measure))
             notes.push_back(note);
     }

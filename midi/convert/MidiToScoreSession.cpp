@@ -8,6 +8,7 @@
 
 #include <QTemporaryFile>
 
+#include "core/ObjectArena.h"
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
 #include "midi/MidiFileWriter.h"
@@ -123,7 +124,7 @@ std::int64_t LatestEndOfTrack(const CMidiPart& part)
             if (!measure)
                 continue;
             for (const CMidiTrackEvent* event : measure->GetEvents()) {
-                if (dynamic_cast<const CMidiMetaEOT*>(event))
+                if (event->GetStatusKind() == CMidiTrackEvent::kMeta && dynamic_cast<const CMidiMetaEOT*>(event))
                     end = std::max<std::int64_t>(end, event->GetAbsoluteTime());
             }
         }
@@ -221,6 +222,12 @@ int CMidiToScoreSession::Run(CScore& score, IProgress* progress)
 int CMidiToScoreSession::ConvertParts(CScore& score, IProgress* progress)
 {
     progress::PushStage(progress, m_midi->GetPartCount());
+    // The score's objects come from an arena of the run, as those of an opened score do from the load's: taken by
+    // bumping a pointer through blocks of huge pages, instead of a heap allocation each that first touches a fresh
+    // page (the page faults took nearly half of a large conversion). The objects keep the arena.
+    const std::unique_ptr<CObjectArena, void (*)(CObjectArena*)> objectRoom(CObjectArena::Create(),
+                                                                            &CObjectArena::ReleaseOwner);
+    const CObjectArena::CScope objects(objectRoom.get());
     COperationTransaction transaction(score.GetDocument(), nullptr, &score.GetIdCounter());
     transaction.SetExplicitScore(&score);
     int result = 1;

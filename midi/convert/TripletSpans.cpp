@@ -16,7 +16,7 @@ std::vector<TTickSpan> NoteSpans(const std::vector<CMidiTrackEvent*>& events)
 {
     std::vector<TTickSpan> notes;
     for (const CMidiTrackEvent* event : events) {
-        if (const auto* note = dynamic_cast<const CMidiNote*>(event))
+        if (const auto* note = event->AsNote())
             notes.push_back({note->GetWrittenStart(), std::int64_t{note->GetWrittenStart()} + note->GetWrittenLength()});
     }
     return notes;

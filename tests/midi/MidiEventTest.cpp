@@ -154,6 +154,44 @@ TEST(MidiNote, ATieChainHasOneNoteOffAtItsEnd)
     EXPECT_NE(last->GetEndEvent(), nullptr);
 }
 
+// The kind queries answer what dynamic_cast answers, for an event of every status and kind the factory makes and
+// for the pieces and end marker of a note held over barlines.
+TEST(MidiEventKinds, KindQueriesAnswerAsDynamicCast)
+{
+    const auto check = [](const CMidiTrackEvent& event, const std::string& what) {
+        EXPECT_EQ(event.AsNote(), dynamic_cast<const CMidiNote*>(&event)) << what;
+        EXPECT_EQ(event.AsDurationEnd(), dynamic_cast<const CMidiDurationEndEvent*>(&event)) << what;
+        EXPECT_EQ(event.AsControl(), dynamic_cast<const CMidiControlEvent*>(&event)) << what;
+    };
+    int made = 0;
+    for (const int status : {0x80, 0x90, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0, 0xF7, 0xFF}) {
+        for (int kind = 0; kind < 128; ++kind) {
+            const std::unique_ptr<CMidiTrackEvent> event = NewMidiEvent(1, status, kind);
+            if (!event)
+                continue;
+            ++made;
+            check(*event, "status " + std::to_string(status) + " kind " + std::to_string(kind));
+        }
+    }
+    EXPECT_GT(made, 10 * 128 / 2) << "the factory made fewer events than there are kinds to ask";
+
+    CTrackDoc f(1, 4);
+    auto* note = new CMidiNote(f.midi->NextObjectId(), 60, 80, 400, 10);
+    f.M(0)->AddEvent(note);
+    ASSERT_TRUE(f.track->SetNoteLength(note, 480 * 2));
+    int notes = 0;
+    int ends = 0;
+    for (int m = 0; m < 4; ++m) {
+        for (const CMidiTrackEvent* event : f.M(m)->GetEvents()) {
+            check(*event, "measure " + std::to_string(m));
+            notes += event->AsNote() ? 1 : 0;
+            ends += event->AsDurationEnd() ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(notes, 3) << "a piece in each measure the note sounds in";
+    EXPECT_EQ(ends, 1);
+}
+
 TEST(MidiController, CoarseAndFineValues)
 {
     CMidiControlEvent volume(1);

@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "notation/DeferredHeadLayouts.h"
 #include "notation/DurationChunkFactory.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/NoteChunk.h"
@@ -194,6 +196,126 @@ TEST(Stem, SecondsAlternateSides)
     EXPECT_FALSE(stem->GetNote(2)->IsLeftColumn());
     EXPECT_TRUE(stem->GetNote(1)->IsLeftColumn());
     EXPECT_FALSE(stem->GetNote(0)->IsLeftColumn());
+}
+
+// A half note's heads a second apart alternate from the lowest, beside its stem up; a whole note has no stem and
+// they alternate from the highest. A new value lays the heads out again, and its undo lays them out as they were.
+TEST(Stem, ANewValueLaysTheHeadsOutAgain)
+{
+    ChordDocument doc;
+    CStemChunk* stem = doc.AddStem(doc.event, 0, 3, {32760, 32761, 32762});
+    const auto sides = [&] {
+        std::vector<bool> left;
+        for (int i = 0; i < stem->GetNoteCount(); ++i)
+            left.push_back(stem->GetNote(i)->IsLeftColumn());
+        return left;
+    };
+    const std::vector<bool> halfNote{true, false, true};
+    const std::vector<bool> wholeNote{false, true, false};
+    ASSERT_EQ(sides(), halfNote);
+    doc.CheckUndoRedo([&] { stem->SetDurationWithUndo(doc.Transaction(), 2); });
+    EXPECT_EQ(stem->GetDurationCode(), 2);
+    EXPECT_EQ(sides(), wholeNote);
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(stem->GetDurationCode(), 3);
+    EXPECT_EQ(sides(), halfNote);
+    stem->SetParam(CDurationChunk::kParamDuration, 1);
+    EXPECT_EQ(sides(), wholeNote) << "a breve has no stem either";
+}
+
+// Chords built note by note with their head layout put off, with a side read on the way, a place set again, a
+// note moved and an accidental set, end with their heads where laying them out at once puts them: stems up and
+// down and without a stem, clusters of seconds entered in any order.
+TEST(Stem, PuttingTheHeadLayoutOffPlacesTheHeadsAsAtOnce)
+{
+    struct TCase {
+        std::int32_t code;
+        bool down;
+        std::vector<std::int32_t> steps;
+    };
+    const std::vector<TCase> cases = {
+        {4, false, {32760, 32761, 32762}},
+        {4, true, {32760, 32761, 32762}},
+        {3, false, {32762, 32760, 32761, 32765, 32766}},
+        {5, true, {32770, 32764, 32765, 32771, 32772, 32760}},
+        {2, false, {32761, 32760, 32762, 32763}},
+    };
+    // The words and sides of the heads from the lowest, and whether seconds were found.
+    using TShot = std::pair<std::vector<std::int32_t>, std::vector<bool>>;
+    const auto shot = [](const CStemChunk& stem) {
+        TShot taken;
+        for (int i = 0; i < stem.GetNoteCount(); ++i) {
+            taken.first.push_back(stem.GetNote(i)->GetPosition());
+            taken.second.push_back(stem.GetNote(i)->IsLeftColumn());
+        }
+        taken.second.push_back(stem.HasSeconds());
+        return taken;
+    };
+    for (const TCase& c : cases) {
+        // The shots of one build: halfway, after the edits, and after the scope (when there is one) has ended.
+        const auto build = [&](bool putOff) {
+            ChordDocument doc;
+            std::vector<TShot> shots;
+            auto* stem = new CStemChunk(doc.NewId(), c.code, 0);
+            EXPECT_TRUE(doc.event->AddVoiceChunk(stem, 0));
+            {
+                const auto scope = putOff ? std::make_unique<CDeferredHeadLayouts>() : nullptr;
+                EXPECT_EQ(CDeferredHeadLayouts::Active(), putOff);
+                if (c.down)
+                    stem->SetStoredLength(-1792);
+                for (std::size_t i = 0; i < c.steps.size(); ++i) {
+                    stem->AddNote(doc.NewId(), kOwn | c.steps[i]);
+                    if (i == c.steps.size() / 2)
+                        shots.push_back(shot(*stem));
+                }
+                CNoteChunk* first = stem->GetNote(0);
+                first->SetParam(CNoteChunk::kParamPosition, first->GetPosition());
+                stem->GetNote(1)->SetParam(CNoteChunk::kParamAccidental, CNoteChunk::kSharp);
+                CNoteChunk* last = stem->GetNote(stem->GetNoteCount() - 1);
+                last->SetParam(CNoteChunk::kParamPosition, kOwn | (c.steps.front() - 1));
+                shots.push_back(shot(*stem));
+            }
+            shots.push_back(shot(*stem));
+            return shots;
+        };
+        EXPECT_EQ(build(true), build(false)) << "code " << c.code << (c.down ? " down" : " up");
+    }
+}
+
+// A note added to a chord goes where a stable sort of the chord by place puts it: after the notes at its place
+// already, the staff above's and below's notes by their flags; tables of places entered in different orders.
+TEST(Stem, AnAddedNoteStandsWhereSortingPutsIt)
+{
+    constexpr std::int32_t kAbove = 0x10000;
+    constexpr std::int32_t kBelow = 0x200000;
+    const std::vector<std::vector<std::int32_t>> cases = {
+        {kOwn | 32764, kOwn | 32760, kOwn | 32768},
+        {kOwn | 32760, kOwn | 32760, kOwn | 32761, kOwn | 32760},
+        {kBelow | 32768, kOwn | 32772, kAbove | 32776, kOwn | 32772, kAbove | 32760},
+        {kOwn | 32770, kOwn | 32769, kOwn | 32768, kOwn | 32767, kOwn | 32769},
+    };
+    for (const auto& words : cases) {
+        ChordDocument doc;
+        auto* stem = new CStemChunk(doc.NewId(), 4, 0);
+        ASSERT_TRUE(doc.event->AddVoiceChunk(stem, 0));
+        std::vector<std::pair<std::int32_t, CNoteChunk*>> sorted;
+        for (const std::int32_t word : words) {
+            CNoteChunk* note = stem->AddNote(doc.NewId(), word);
+            ASSERT_NE(note, nullptr);
+            sorted.emplace_back(word, note);
+            std::stable_sort(sorted.begin(), sorted.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::vector<CNoteChunk*> expected;
+            for (const auto& entry : sorted)
+                expected.push_back(entry.second);
+            std::vector<CNoteChunk*> order;
+            for (int i = 0; i < stem->GetNoteCount(); ++i)
+                order.push_back(stem->GetNote(i));
+            EXPECT_EQ(order, expected) << "after adding " << word;
+            EXPECT_EQ(stem->GetLowestWord(), sorted.front().first);
+            EXPECT_EQ(stem->GetHighestWord(), sorted.back().first);
+        }
+    }
 }
 
 // ---- marks ----
