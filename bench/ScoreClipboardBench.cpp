@@ -25,6 +25,7 @@
 #include "score/SystemManager.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/support/BenchmarkSize.h"
+#include "tests/support/FakeScoreView.h"
 #include "tests/support/ScoreGenerator.h"
 #include "undo/OperationStack.h"
 
@@ -32,10 +33,12 @@ namespace {
 
 constexpr int kPasteColumns = 100;
 
-// The generated score in a document that records undo steps, with an editor in select mode on it.
+// The generated score in a document that records undo steps, with an editor in select mode on it, in a view large
+// enough to show a page whole (a band is held inside the view).
 struct TClipboardSetup {
     CParlivento4Doc document;
     CSystemKeyState keys;
+    testsupport::FakeScoreView view;
     std::unique_ptr<CPaletteSet> palettes;
     std::unique_ptr<CScoreEditor> editor;
     CScoreEditorModeHooks hooks;
@@ -51,7 +54,8 @@ struct TClipboardSetup {
         document.GetScore()->Repaginate();
         palettes = std::make_unique<CPaletteSet>(keys);
         palettes->ModifyModeFlags(EditMode::kExclusive, EditMode::kSelect);
-        editor = std::make_unique<CScoreEditor>(document.GetScore(), document.GetTransaction(), nullptr, *palettes);
+        view.client = QRect(0, 0, 40000, 40000);
+        editor = std::make_unique<CScoreEditor>(document.GetScore(), document.GetTransaction(), &view, *palettes);
         ZoomAsNewView(*editor);
         CScoreEditor::SetHooks(&hooks);
         CScoreEditor::SetPasteContext(&context);
