@@ -31,8 +31,13 @@ constexpr double kScreenZoom = 96.0 * 100 / 9144;  // 100 % on a 96 dpi screen
 void BM_LayOutScore(benchmark::State& state)
 {
     CScore& score = GeneratedScore();
-    for (auto _ : state)
+    for (auto _ : state) {
         score.Repaginate();
+        if (score.GetPart(0)->GetPageCount() == 0) {
+            state.SkipWithError("the score was laid out on no page");
+            return;
+        }
+    }
     const CPart& part = *score.GetPart(0);
     int rows = 0;
     for (int n = 0; n < part.GetPageCount(); ++n)
@@ -73,6 +78,13 @@ void BM_DrawOnePage(benchmark::State& state)
         page.Draw(painter, nullptr, nullptr);
         painter.EndPaint();
     }
+    // The page drawn shows music: some pixel of it is not white.
+    bool inked = false;
+    for (int y = 0; y < image.height() && !inked; ++y)
+        for (int x = 0; x < image.width() && !inked; ++x)
+            inked = image.pixel(x, y) != qRgb(255, 255, 255);
+    if (!inked)
+        state.SkipWithError("the page was drawn blank");
     state.counters["rows"] = page.GetRowCount();
 }
 BENCHMARK(BM_DrawOnePage)->Unit(benchmark::kMillisecond);
@@ -106,8 +118,13 @@ void BM_PageSetupEveryPart(benchmark::State& state)
         transaction.End();
         score.Repaginate();
         state.PauseTiming();
+        const bool applied = document.GetUndoStack().CanUndo() && score.GetPart(0)->GetPageCount() > 0;
         document.GetUndoStack().Clear();
         state.ResumeTiming();
+        if (!applied) {
+            state.SkipWithError("the page setup made no step or left no page");
+            break;
+        }
     }
     state.counters["pages"] = score.GetPart(0)->GetPageCount();
 }

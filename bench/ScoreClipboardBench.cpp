@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include "bench/BenchMain.h"
+#include "bench/NewViewZoom.h"
 #include "editor/KeyState.h"
 #include "editor/PaletteSet.h"
 #include "editor/ScoreEditor.h"
@@ -24,6 +25,7 @@
 #include "score/SystemManager.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/support/BenchmarkSize.h"
+#include "tests/support/FakeScoreView.h"
 #include "tests/support/ScoreGenerator.h"
 #include "undo/OperationStack.h"
 
@@ -31,10 +33,12 @@ namespace {
 
 constexpr int kPasteColumns = 100;
 
-// The generated score in a document that records undo steps, with an editor in select mode on it.
+// The generated score in a document that records undo steps, with an editor in select mode on it, in a view large
+// enough to show a page whole (a band is held inside the view).
 struct TClipboardSetup {
     CParlivento4Doc document;
     CSystemKeyState keys;
+    testsupport::FakeScoreView view;
     std::unique_ptr<CPaletteSet> palettes;
     std::unique_ptr<CScoreEditor> editor;
     CScoreEditorModeHooks hooks;
@@ -50,8 +54,9 @@ struct TClipboardSetup {
         document.GetScore()->Repaginate();
         palettes = std::make_unique<CPaletteSet>(keys);
         palettes->ModifyModeFlags(EditMode::kExclusive, EditMode::kSelect);
-        editor = std::make_unique<CScoreEditor>(document.GetScore(), document.GetTransaction(), nullptr, *palettes);
-        editor->SetZoom(100.0);
+        view.client = QRect(0, 0, 40000, 40000);
+        editor = std::make_unique<CScoreEditor>(document.GetScore(), document.GetTransaction(), &view, *palettes);
+        ZoomAsNewView(*editor);
         CScoreEditor::SetHooks(&hooks);
         CScoreEditor::SetPasteContext(&context);
         context.SetShowOptionsDialog(false);
@@ -89,9 +94,15 @@ void BM_BandMoveOverPage(benchmark::State& state)
         state.ResumeTiming();
         setup.editor->OnMouseMove(page.bottomRight() - QPoint(2, 2), InputFlag::kLeftButton);
         state.PauseTiming();
+        const CSelection* band = setup.editor->GetPendingSelection();
+        const bool selected = band && !band->IsEmpty();
         setup.editor->ClearSelection(true);
         setup.editor->EndLeftDrag();
         state.ResumeTiming();
+        if (!selected) {
+            state.SkipWithError("the band over the page selected nothing");
+            break;
+        }
     }
 }
 BENCHMARK(BM_BandMoveOverPage)->Unit(benchmark::kMillisecond);
@@ -102,8 +113,13 @@ void BM_SelectAll(benchmark::State& state)
     for (auto _ : state) {
         setup.editor->SelectAll(-1, -1, -1);
         state.PauseTiming();
+        const bool selected = setup.editor->HasSelection();
         setup.editor->ClearSelection(true);
         state.ResumeTiming();
+        if (!selected) {
+            state.SkipWithError("Select All selected nothing");
+            break;
+        }
     }
 }
 BENCHMARK(BM_SelectAll)->Unit(benchmark::kMillisecond);
@@ -111,14 +127,25 @@ BENCHMARK(BM_SelectAll)->Unit(benchmark::kMillisecond);
 void BM_CopyAll(benchmark::State& state)
 {
     TClipboardSetup& setup = Setup();
+    const int columns = setup.Part().GetSystemManager()->GetSystemCount();
+    int copied = 0;
     for (auto _ : state) {
         state.PauseTiming();
         setup.editor->SelectAll(-1, -1, -1);
+        setup.context.ReleaseFragment();
         state.ResumeTiming();
         setup.editor->CopySelection();
+        state.PauseTiming();
+        copied = setup.context.HasFragment() ? setup.context.GetFragment()->GetSystemManager()->GetSystemCount() : 0;
+        state.ResumeTiming();
+        if (copied != columns) {
+            const std::string error = "the copy holds " + std::to_string(copied) + " of the part's " +
+                                      std::to_string(columns) + " columns";
+            state.SkipWithError(error.c_str());
+            break;
+        }
     }
-    state.counters["fragment columns"] =
-        setup.context.HasFragment() ? setup.context.GetFragment()->GetSystemManager()->GetSystemCount() : 0;
+    state.counters["fragment columns"] = copied;
 }
 BENCHMARK(BM_CopyAll)->Unit(benchmark::kMillisecond);
 
@@ -137,7 +164,7 @@ void BM_BarlinePasteOf100Columns(benchmark::State& state)
         source.CreateTransaction();
         source.GetScore()->Repaginate();
         CScoreEditor copier(source.GetScore(), source.GetTransaction(), nullptr, *setup.palettes);
-        copier.SetZoom(100.0);
+        ZoomAsNewView(copier);
         copier.ValidateIfStale();
         copier.SelectAll(-1, -1, -1);
         copier.CopySelection();

@@ -13,6 +13,7 @@
 
 #include "bench/BenchMain.h"
 #include "bench/GeneratedScore.h"
+#include "bench/NewViewZoom.h"
 #include "dialogs/transpose/TransposeCommand.h"
 #include "editor/transpose/TransposeEngine.h"
 #include "editor/KeyState.h"
@@ -61,7 +62,7 @@ struct TEditingSetup {
         palettes = std::make_unique<CPaletteSet>(keys);
         palettes->ChooseTool(kQuarterTool);
         editor = std::make_unique<CScoreEditor>(document.GetScore(), document.GetTransaction(), nullptr, *palettes);
-        editor->SetZoom(100.0);
+        ZoomAsNewView(*editor);
     }
     // The view paints before the user can click: the rows around the place are placed on the canvas.
     void PaintAroundClick()
@@ -90,13 +91,19 @@ void BM_ClickInsertsNote(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         setup.PaintAroundClick();
+        const std::size_t steps = setup.Stack().GetUndoCount();
         state.ResumeTiming();
         setup.editor->OnLButtonDown(setup.click, 0);
         setup.editor->EndLeftDrag();
         state.PauseTiming();
-        setup.Stack().Undo();
+        const bool inserted = setup.Stack().GetUndoCount() == steps + 1;
+        const bool undone = inserted && setup.Stack().Undo();
         setup.document.GetScore()->Repaginate();
         state.ResumeTiming();
+        if (!undone) {
+            state.SkipWithError(inserted ? "the inserted note could not be undone" : "the click inserted no note");
+            break;
+        }
     }
     state.counters["pages"] = setup.editor->GetScorePageCount();
     state.counters["redo steps"] = static_cast<double>(setup.Stack().GetRedoCount());
@@ -109,13 +116,19 @@ void BM_UndoInsertedNote(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         setup.PaintAroundClick();
+        const std::size_t steps = setup.Stack().GetUndoCount();
         setup.editor->OnLButtonDown(setup.click, 0);
         setup.editor->EndLeftDrag();
+        const bool inserted = setup.Stack().GetUndoCount() == steps + 1;
         state.ResumeTiming();
-        setup.Stack().Undo();
+        const bool undone = inserted && setup.Stack().Undo();
         setup.document.GetScore()->Repaginate();
         setup.document.GetScore()->Repaginate();
         setup.document.GetScore()->UpdateAllSystems();
+        if (!undone || setup.Stack().GetUndoCount() != steps) {
+            state.SkipWithError(inserted ? "the undo did not take the inserted note out" : "the click inserted no note");
+            break;
+        }
     }
 }
 BENCHMARK(BM_UndoInsertedNote)->Unit(benchmark::kMillisecond);
@@ -132,12 +145,18 @@ void BM_LeftEdgeDragMinimizeReformating(benchmark::State& state)
     editor.ValidateIfStale();
     const std::int32_t margin = editor.GetCurrentPage()->GetLayout().leftMargin;
     for (auto _ : state) {
+        const std::size_t steps = setup.Stack().GetUndoCount();
         editor.ApplyRulerMarker(CScoreEditor::kLeftEdgeMarker, margin + 300);
         state.PauseTiming();
-        setup.Stack().Undo();
+        const bool moved = setup.Stack().GetUndoCount() == steps + 1;
+        const bool undone = moved && setup.Stack().Undo();
         setup.document.GetScore()->Repaginate();
         editor.SyncWithScore();
         state.ResumeTiming();
+        if (!undone) {
+            state.SkipWithError(moved ? "the move of the left edge could not be undone" : "the drop moved no left edge");
+            break;
+        }
     }
     state.counters["pages"] = editor.GetScorePageCount();
     state.counters["keeps widths"] = CSystemRespacer::KeepsWidths(editor.GetCurrentPart()) ? 1 : 0;

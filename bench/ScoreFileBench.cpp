@@ -23,10 +23,10 @@
 
 #include "bench/BenchMain.h"
 #include "bench/GeneratedScore.h"
+#include "bench/NewViewZoom.h"
 #include "editor/KeyState.h"
 #include "editor/PaletteSet.h"
 #include "editor/ScoreEditor.h"
-#include "editor/ScrollZoomView.h"
 #include "midi/Midi.h"
 #include "render/QPainterDevice.h"
 #include "tests/support/BenchmarkSize.h"
@@ -44,8 +44,13 @@ void BM_SaveScore(benchmark::State& state)
     for (auto _ : state) {
         CEnfWriter writer;
         score.SaveEnf(writer, false);
-        bytes = writer.GetLength();
-        benchmark::DoNotOptimize(bytes);
+        // Every save of the unchanged score writes as many bytes as the first, which wrote some.
+        const std::size_t written = writer.GetLength();
+        if (written == 0 || (bytes != 0 && written != bytes)) {
+            state.SkipWithError("the save wrote no records, or not the same as before");
+            break;
+        }
+        bytes = written;
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
     state.counters["file_bytes"] = static_cast<double>(bytes);
@@ -189,8 +194,7 @@ int OpenInThisProcess(int argc, char** argv, std::chrono::steady_clock::time_poi
     CSystemKeyState keys;
     CPaletteSet palettes(keys);
     CScoreEditor editor(document.GetScore(), document.GetTransaction(), nullptr, palettes);
-    // At 100 %, as a new score view shows it (the painter's 100.0 is the largest zoom, 90 times as large).
-    editor.SetZoom(CScrollZoomView::DefaultHundredPercentZoom());
+    ZoomAsNewView(editor);
     if (!DrawCurrentPage(editor))
         return 4;
     const double opened = MillisecondsSince(started);

@@ -48,7 +48,10 @@ void BM_BuildTwin(benchmark::State& state)
     for (auto _ : state) {
         document.SetMidi(std::make_unique<CMidi>());
         document.GetMidi()->AttachScore(document.GetScore());
-        benchmark::DoNotOptimize(document.GetMidi()->GetEndTicks());
+        if (document.GetMidi()->GetPartCount() == 0 || document.GetMidi()->GetEndTicks() <= 0) {
+            state.SkipWithError("the twin was not built");
+            return;
+        }
     }
     state.counters["end_ticks"] = static_cast<double>(document.GetMidi()->GetEndTicks());
 }
@@ -114,7 +117,10 @@ void BM_BuildTwinOfLongTieChain(benchmark::State& state)
     for (auto _ : state) {
         document.SetMidi(std::make_unique<CMidi>());
         document.GetMidi()->AttachScore(&score);
-        benchmark::DoNotOptimize(document.GetMidi()->GetEndTicks());
+        if (document.GetMidi()->GetMeasureCount() < columns) {
+            state.SkipWithError("the twin was not built with a measure for every column");
+            return;
+        }
     }
     state.counters["s_per_measure"] =
         benchmark::Counter(columns, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

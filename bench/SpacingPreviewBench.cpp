@@ -9,6 +9,7 @@
 #include <QLineEdit>
 
 #include "bench/BenchMain.h"
+#include "bench/NewViewZoom.h"
 #include "dialogs/document/ENFSpacingDlg.h"
 #include "editor/ScoreEditor.h"
 #include "platform/Controls.h"
@@ -32,7 +33,7 @@ struct SpacingSession {
         document.CreateTransaction();
         document.GetScore()->Repaginate();
         editor = std::make_unique<CScoreEditor>(document.GetScore(), document.GetTransaction(), nullptr);
-        editor->SetZoom(100.0);
+        ZoomAsNewView(*editor);
         dialog = std::make_unique<CENFSpacingDlg>();
         dialog->SetEditor(editor.get());
         dialog->OnInitDialog();

@@ -157,6 +157,13 @@ void CPleaseWaitDialog::Poll()
     }
 }
 
+void CPleaseWaitDialog::PollAtEnd()
+{
+    // Once the loop has ended, the tick that ended it read the job's end already.
+    if (m_loop != nullptr)
+        Poll();
+}
+
 bool CPleaseWaitDialog::StartWorker(std::function<void()> body)
 {
     try {
@@ -172,6 +179,9 @@ int CPleaseWaitDialog::RunModal(std::function<int()> work, bool showAtOnce)
     m_done.store(false);
     m_failure = nullptr;
     int result = kNotRun;
+    // The loop stands before the worker starts: the worker's word that it is done may come at once.
+    QEventLoop loop;
+    m_loop = &loop;
     const bool started = StartWorker([this, &result, work = std::move(work)] {
         try {
             result = work();
@@ -179,9 +189,13 @@ int CPleaseWaitDialog::RunModal(std::function<int()> work, bool showAtOnce)
             m_failure = std::current_exception();
         }
         m_done.store(true);
+        // The end of the job polls at once: a job of a fraction of a second does not wait for the next tick.
+        QMetaObject::invokeMethod(this, &CPleaseWaitDialog::PollAtEnd, Qt::QueuedConnection);
     });
-    if (!started)
+    if (!started) {
+        m_loop = nullptr;
         return kNotRun;
+    }
 
     // The main window owns a dialog that was built without a parent.
     QWidget* owner = QApplication::activeWindow();
@@ -190,9 +204,7 @@ int CPleaseWaitDialog::RunModal(std::function<int()> work, bool showAtOnce)
     setWindowModality(Qt::ApplicationModal);
     QTimer timer;
     connect(&timer, &QTimer::timeout, this, &CPleaseWaitDialog::Poll);
-    timer.start(kPollMilliseconds);
-    QEventLoop loop;
-    m_loop = &loop;
+    timer.start(m_pollMilliseconds);
     if (showAtOnce)
         show();
     // Until the dialog shows, its modality does not hold the user back: its filter does.

@@ -17,7 +17,8 @@ class QPushButton;
 
 // The common ground of the "Please Wait" dialogs of long jobs: a worker thread runs the job while this dialog runs
 // a modal loop on the user-interface thread; every 500 ms the dialog reads the job's progress into its bar, its
-// status text and its elapsed, remaining and total times, and ends the loop once the worker has finished. Cancel
+// status text and its elapsed, remaining and total times, and it polls once more as soon as the worker has
+// finished, which ends the loop. Cancel
 // (the button or Escape) only raises a flag that the job polls; the dialog stays until the job returns.
 class CPleaseWaitDialog : public QDialog {
     Q_OBJECT
@@ -57,6 +58,8 @@ public:
     // the modal loop when the job is done or else shows the dialog.
     void Poll();
     int PollCount() const { return m_polls; }
+    // The timer's interval for the next run, kPollMilliseconds unless changed.
+    void SetPollInterval(int milliseconds) { m_pollMilliseconds = milliseconds; }
 
     // The texts of the last poll.
     const std::string& ElapsedText() const { return m_times.elapsed; }
@@ -111,6 +114,9 @@ protected:
     QProgressBar* m_bar = nullptr;
 
 private:
+    // The poll the worker asks for when the job has returned; nothing once the loop has ended.
+    void PollAtEnd();
+
     TickClock m_clock;
     std::uint32_t m_start = 0;
     std::atomic<bool> m_done{false};
@@ -120,6 +126,7 @@ private:
     QEventLoop* m_loop = nullptr;
     TimeTexts m_times;
     int m_polls = 0;
+    int m_pollMilliseconds = kPollMilliseconds;
     QLabel* m_elapsedControl = nullptr;
     QLabel* m_remainingControl = nullptr;
     QLabel* m_totalControl = nullptr;

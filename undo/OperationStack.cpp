@@ -3,6 +3,7 @@
 #include "midi/ScoreMidiSync.h"
 #include "platform/Strings.h"
 #include "platform/Warnings.h"
+#include "score/DeferredAccidentals.h"
 #include "score/ModelDocument.h"
 
 void COperationStack::CountEdit()
@@ -17,6 +18,14 @@ void COperationStack::ReportFailures(const CMultiOperation& executed, const char
         return;
     platform::Warn(std::string(what) + " could not apply " + std::to_string(executed.GetFailedCount()) + " of " +
                    std::to_string(executed.GetCount()) + " changes: their objects no longer exist.");
+}
+
+void COperationStack::ExecuteStep(COperation& step)
+{
+    // No operation reads the accidentals in force while it is applied: each measure whose notes the step moves is
+    // threaded once at its end, not after every note (a transposition moves every note of the score).
+    const CDeferredAccidentals deferred;
+    step.Execute();
 }
 
 void COperationStack::Push(std::unique_ptr<CMultiOperation> step)
@@ -35,7 +44,7 @@ bool COperationStack::Undo()
     auto inverse = m_steps[m_done - 1]->CreateInverse();
     if (!inverse)
         return false;
-    inverse->Execute();
+    ExecuteStep(*inverse);
     if (const auto* undone = dynamic_cast<const CMultiOperation*>(inverse.get()))
         ReportFailures(*undone, "Undo");
     --m_done;
@@ -49,7 +58,7 @@ bool COperationStack::Redo()
         return false;
     CountEdit();
     ++m_done;
-    m_steps[m_done - 1]->Execute();
+    ExecuteStep(*m_steps[m_done - 1]);
     ReportFailures(*m_steps[m_done - 1], "Redo");
     MidiSyncProcess(m_document);
     return true;

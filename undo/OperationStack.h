@@ -46,6 +46,8 @@ public:
 private:
     // Counts one edit for autosave when the document has a score.
     void CountEdit();
+    // Applies a step to undo or redo, its accidentals threaded once at its end.
+    static void ExecuteStep(COperation& step);
     // Reports children of an undone or redone step that found no target.
     static void ReportFailures(const CMultiOperation& executed, const char* what);
 

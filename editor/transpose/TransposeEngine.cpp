@@ -15,6 +15,7 @@
 #include "notation/StemChunk.h"
 #include "notation/TieChunkData.h"
 #include "notation/VerticalEventChunk.h"
+#include "score/DeferredAccidentals.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
 #include "score/SystemManager.h"
@@ -117,6 +118,9 @@ int CTransposeEngine::Transpose(COperationTransaction& transaction, int amount, 
     m_target.FillAlterations(m_target.newKey);
 
     RememberNotes();
+    // The run reads no accidentals in force: every measure it changes is threaded once, when the run is done,
+    // instead of after each of its notes.
+    const CDeferredAccidentals deferred;
     for (CMeasure* measure : m_measures)
         if (measure)
             WalkMeasure(transaction, *measure, amount, direction);

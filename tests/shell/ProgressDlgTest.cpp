@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,28 @@ TEST(ProgressDlg, AShortJobNeverShowsTheDialogAndEndsAtTheFirstPoll)
     EXPECT_EQ(shows.Count(), 0);
     EXPECT_EQ(withContext.PollCount(), 1);
     EXPECT_TRUE(withContext.IsDone());
+}
+
+TEST(ProgressDlg, TheEndOfTheJobEndsTheDialogWithoutWaitingForATick)
+{
+    // Ticks an hour apart: only the job's own end can end the loop before the watchdog does.
+    CProgressDlg job(
+        [](CProgressDlg& progress, void*) {
+            progress.Step(0);
+            return 5;
+        },
+        nullptr);
+    job.SetPollInterval(3600 * 1000);
+    bool watchdog = false;
+    QTimer::singleShot(5000, &job, [&] {
+        watchdog = true;
+        job.Poll();
+    });
+    testsupport::ShowCounter shows(&job);
+    EXPECT_EQ(job.Run(), 5);
+    EXPECT_FALSE(watchdog) << "the dialog waited for a tick after the job had returned";
+    EXPECT_EQ(shows.Count(), 0);
+    EXPECT_EQ(job.PollCount(), 1);
 }
 
 TEST(ProgressDlg, ALongerJobShowsAtTheFirstPollAndEndsWhenItReturns)
