@@ -16,8 +16,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # set: least notes F1 strict, paired, rests F1 paired, signs agreement, share of measures filling their time; most
 # pieces whose measure count differs from the truth's (of 31). Measured (strict, paired, rests, signs, filled,
-# pieces off): leipzig 0.869 0.879 0.933 0.999 0.874 2; bravura 0.882 0.887 0.945 1.000 0.886 1; leland 0.880
-# 0.885 0.941 0.998 0.881 1; leipzig-degraded 0.707 0.765 0.803 0.961 0.749 7; bravura-degraded 0.797 0.808 0.836
+# pieces off): leipzig 0.869 0.879 0.933 0.999 0.874 2; bravura 0.882 0.887 0.945 1.000 0.886 1; leland 0.881
+# 0.886 0.941 0.998 0.881 1; leipzig-degraded 0.708 0.766 0.803 0.961 0.749 7; bravura-degraded 0.798 0.808 0.836
 # 0.998 0.784 2.
 floors="
 leipzig          0.85 0.86 0.92 0.98 0.86 4
