@@ -271,13 +271,14 @@ void CRecogBuilder::SetStemMarks(int, CStemChunk* stem, const TRecogStemMarks& m
 {
     if (!stem)
         return;
-    // The record's bytes: 0 staccato, 1 accent, 2 strong accent, 4 tenuto, 8 bowing.
+    // The record's bytes: 0 staccato, 1 accent, 2 strong accent, 4 tenuto, 7 tremolo strokes, 8 bowing.
     CStemArticulations record;
     record.Init();
     record.bytes[0] = marks.staccato;
     record.bytes[1] = marks.accent;
     record.bytes[2] = marks.strongAccent;
     record.bytes[4] = marks.tenuto;
+    record.bytes[7] = marks.tremolo;
     record.bytes[8] = static_cast<std::int8_t>(marks.bowing);
     stem->SetArticulations(record);
 }

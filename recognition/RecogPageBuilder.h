@@ -45,6 +45,7 @@ struct TRecogStemMarks {
     std::int8_t strongAccent = 0;
     std::int8_t tenuto = 0;
     std::uint8_t bowing = 0;
+    std::int8_t tremolo = 0;  // strokes across the stem, 0 to 4
     friend bool operator==(const TRecogStemMarks&, const TRecogStemMarks&) = default;
 };
 

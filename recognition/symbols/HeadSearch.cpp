@@ -626,7 +626,9 @@ int CLocStem::FindNoteHeads(CStaveMeasures& measures)
         const int count = page->GetOptions().hymnalFonts
                               ? page->ScanSideColumns(tipPart.ToShort(), atTop ? 1 : 0, out, measures)
                               : page->SplitNoteRegion(tipPart.ToShort(), atTop ? 1 : -1, out, measures);
-        if (count > 0) {
+        if (count > 0)
+            tremoloStrokes = CountTremoloStrokes(TLocRect::From(out), tipPart, measures);
+        if (count > 0 && tremoloStrokes == 0) {
             flagCount = count;
             flagMark = 1;
             flagRegion = TLocRect::From(out);

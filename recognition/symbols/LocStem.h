@@ -260,6 +260,11 @@ public:
     void RaiseTipIntoBeamEnd(int end);
     int MeasureRunLength(int x, int row, int thickness, double slope, int direction) const;
 
+    // ---- tremolo strokes (TremoloStrokes.cpp) ----
+    // The bars of a tremolo when the ink `found` beside the stem in the rows `tipPart` between its heads and its
+    // tip crosses the stem and leaves the tip clear (a flag leaves the stem at its tip, on one side): 1 to 4, else 0.
+    int CountTremoloStrokes(const TLocRect& found, const TLocRect& tipPart, const CStaveMeasures& measures) const;
+
     // ---- a grace note left of the stem (GraceNotes.cpp) ----
     // 1 when a grace note stands left of the stem, with its rectangle and the staff code of its head; the
     // classifier judges the picture of the region that holds a short stem.
@@ -341,6 +346,7 @@ public:
     std::array<TLocRect, kMarkKinds> markRects{};  // rectangle k belongs to flag bit k (2, 3 the fermatas)
     std::int32_t flagMark = 1;
     std::int32_t flagCount = 0;
+    std::int32_t tremoloStrokes = 0;  // bars across the stem (0 none), not flags
     TLocRect flagRegion;
     const CLocContext* set = nullptr;  // not owned
 };

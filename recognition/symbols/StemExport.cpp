@@ -106,6 +106,7 @@ int CLocStem::Export(IRecogPageBuilder& builder, int staff, int staffShift, int 
     marks.strongAccent = Side(flags, kProbeStrongAccentAbove, kProbeStrongAccentBelow);
     marks.tenuto = Side(flags, kProbeTenutoAbove, kProbeTenutoBelow);
     marks.staccato = Side(flags, kProbeStaccatoAbove, kProbeStaccatoBelow);
+    marks.tremolo = static_cast<std::int8_t>(tremoloStrokes);
     builder.SetStemMarks(staff, chord, marks);
     if ((flags & kProbeFermataAbove) != 0)
         builder.SetStemFermata(staff, chord, -1);

@@ -227,8 +227,8 @@ TEST(RecogBuilderCreate, AColumnOfNotesIsNoMultiMeasureRest)
     EXPECT_EQ(page.Grid().GetSystem(2)->GetMeasureCount(), 2) << "a column of a rest";
 }
 
-// A chord's marks go into its stem's articulation record (staccato, accent, strong accent, tenuto and bowing
-// bytes), its option bytes as a fresh record has them; the fermata and the side of a beam's hook to the stem. No
+// A chord's marks go into its stem's articulation record (staccato, accent, strong accent, tenuto, tremolo and
+// bowing bytes), its option bytes as a fresh record has them; the fermata and the side of a beam's hook to the stem. No
 // stem: nothing to set.
 TEST(RecogBuilderCreate, ChordMarksFermataAndHook)
 {
@@ -241,6 +241,7 @@ TEST(RecogBuilderCreate, ChordMarksFermataAndHook)
     marks.strongAccent = 1;
     marks.tenuto = -1;
     marks.bowing = 254;
+    marks.tremolo = 2;
     page.builder.SetStemMarks(0, stem, marks);
     CStemArticulations expected;
     expected.Init();
@@ -248,6 +249,7 @@ TEST(RecogBuilderCreate, ChordMarksFermataAndHook)
     expected.bytes[1] = -1;
     expected.bytes[2] = 1;
     expected.bytes[4] = -1;
+    expected.bytes[7] = 2;
     expected.bytes[8] = -2;
     EXPECT_EQ(stem->GetArticulations(), expected);
     EXPECT_TRUE(stem->GetArticulations().HasMarksAbove());

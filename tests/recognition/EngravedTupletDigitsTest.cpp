@@ -12,27 +12,6 @@
 
 namespace {
 
-// An engraved page with its staves found and every stave's measures set, as the symbol stage has them when the
-// tuplet finder runs (head widths from the stave's height).
-std::optional<recogtest::TPreparedPage> EngravedArcPage(const std::string& set, const std::string& piece, int page)
-{
-    auto prepared = recogtest::PrepareEngravedPage(set, piece, page);
-    if (!prepared)
-        return std::nullopt;
-    CRecogPage& recogniser = *prepared->page;
-    CLocContext& localizers = recogniser.GetLocalizers();
-    TStaveTable& table = recogniser.GetStaveTable();
-    for (int k = 0; k < table.count; ++k) {
-        const TStaveRecord& record = table.records[static_cast<std::size_t>(k)];
-        const TStavePoint lines = CStaveLines::RowsAt(record, record.xStart);
-        const auto [w1, w2] = CRecogPage::HeadSizes(lines.y[4] - lines.y[0]);
-        localizers.UpdateStaveMeasures(k, &record, &recogniser.GetGeometry(), static_cast<std::uint8_t>(w1),
-                                       static_cast<std::uint8_t>(w2));
-        localizers.GetStave(k).GetMeasures().SetTransformBuffers(&localizers.GetTransformBuffers());
-    }
-    return prepared;
-}
-
 TEST(EngravedTupletDigits, TheThreesOfTripletsAreReadAndTheTwosOfDupletsAreNot)
 {
     struct TCase {
@@ -55,15 +34,11 @@ TEST(EngravedTupletDigits, TheThreesOfTripletsAreReadAndTheTwosOfDupletsAreNot)
     for (const TCase& c : cases) {
         const std::string name = std::string(c.set) + " " + c.piece + " number at " + std::to_string(c.digit.left) +
                                  "," + std::to_string(c.digit.top);
-        auto prepared = EngravedArcPage(c.set, c.piece, 1);
+        auto prepared = recogtest::PrepareEngravedStaves(c.set, c.piece, 1);
         ASSERT_TRUE(prepared.has_value()) << name;
         CRecogPage& page = *prepared->page;
         const TStaveTable& table = page.GetStaveTable();
-        int stave = -1;
-        for (int k = 0; k < table.count; ++k)
-            if (&table.records[static_cast<std::size_t>(k)] ==
-                recogtest::StaveAt(page, (c.digit.left + c.digit.right) / 2, c.staveTop))
-                stave = k;
+        const int stave = recogtest::StaveIndexAt(page, (c.digit.left + c.digit.right) / 2, c.staveTop);
         ASSERT_GE(stave, 0) << name << ": no stave there";
         CArcDetector& detector = page.GetLocalizers().GetArcDetector();
         ASSERT_TRUE(detector.SelectStave(table, stave)) << name;
@@ -84,14 +59,11 @@ TEST(EngravedTupletDigits, TheThreesOfTripletsAreReadAndTheTwosOfDupletsAreNot)
 // a head and more, and is found whole.
 TEST(EngravedTupletDigits, AThreeBesideTheMiddleStemOfABeamIsFound)
 {
-    auto prepared = EngravedArcPage("leipzig", "stanford-sq-no-1-op-44-mvt1-m136-155", 1);
+    auto prepared = recogtest::PrepareEngravedStaves("leipzig", "stanford-sq-no-1-op-44-mvt1-m136-155", 1);
     ASSERT_TRUE(prepared.has_value());
     CRecogPage& page = *prepared->page;
     const TStaveTable& table = page.GetStaveTable();
-    int stave = -1;
-    for (int k = 0; k < table.count; ++k)
-        if (&table.records[static_cast<std::size_t>(k)] == recogtest::StaveAt(page, 1300, 693))
-            stave = k;
+    const int stave = recogtest::StaveIndexAt(page, 1300, 693);
     ASSERT_GE(stave, 0) << "no viola stave";
     CArcDetector& detector = page.GetLocalizers().GetArcDetector();
     ASSERT_TRUE(detector.SelectStave(table, stave));

@@ -93,6 +93,35 @@ std::optional<TPreparedPage> PrepareEngravedPageAsRecognised(const std::string& 
     return levelled;
 }
 
+std::optional<TPreparedPage> PrepareEngravedStaves(const std::string& set, const std::string& piece, int page)
+{
+    auto prepared = PrepareEngravedPage(set, piece, page);
+    if (!prepared)
+        return std::nullopt;
+    CRecogPage& recogniser = *prepared->page;
+    CLocContext& localizers = recogniser.GetLocalizers();
+    TStaveTable& table = recogniser.GetStaveTable();
+    for (int k = 0; k < table.count; ++k) {
+        const TStaveRecord& record = table.records[static_cast<std::size_t>(k)];
+        const TStavePoint lines = CStaveLines::RowsAt(record, record.xStart);
+        const auto [w1, w2] = CRecogPage::HeadSizes(lines.y[4] - lines.y[0]);
+        localizers.UpdateStaveMeasures(k, &record, &recogniser.GetGeometry(), static_cast<std::uint8_t>(w1),
+                                       static_cast<std::uint8_t>(w2));
+        localizers.GetStave(k).GetMeasures().SetTransformBuffers(&localizers.GetTransformBuffers());
+    }
+    return prepared;
+}
+
+int StaveIndexAt(CRecogPage& page, int x, int top)
+{
+    const TStaveRecord* found = StaveAt(page, x, top);
+    const TStaveTable& table = page.GetStaveTable();
+    for (int k = 0; k < table.count; ++k)
+        if (found == &table.records[static_cast<std::size_t>(k)])
+            return k;
+    return -1;
+}
+
 const TStaveRecord* StaveAt(CRecogPage& page, int x, int top)
 {
     const TStaveTable& table = page.GetStaveTable();

@@ -92,6 +92,11 @@ std::optional<TPreparedPage> PrepareEngravedPage(const std::string& set, const s
 // page turned back by that skew and prepared once more, as the batch retries a turned page.
 std::optional<TPreparedPage> PrepareEngravedPageAsRecognised(const std::string& set, const std::string& piece,
                                                              int page);
+// The same page with every stave's measures set as the symbol stages have them (head widths from the stave's
+// height); nothing when PrepareEngravedPage gives nothing.
+std::optional<TPreparedPage> PrepareEngravedStaves(const std::string& set, const std::string& piece, int page);
+// The index in the stave table of the stave StaveAt finds; -1 when none.
+int StaveIndexAt(CRecogPage& page, int x, int top);
 // The stave of a recogniser's table whose top line lies within an eighth of its height of row `top` at column x;
 // null when none does.
 const TStaveRecord* StaveAt(CRecogPage& page, int x, int top);

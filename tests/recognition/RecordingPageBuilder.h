@@ -90,7 +90,7 @@ public:
         if (stem == Chord())
             m_log.push_back("marks " + std::to_string(m.staccato) + " " + std::to_string(m.accent) + " " +
                             std::to_string(m.strongAccent) + " " + std::to_string(m.tenuto) + " " +
-                            std::to_string(m.bowing));
+                            std::to_string(m.bowing) + (m.tremolo != 0 ? " tremolo " + std::to_string(m.tremolo) : ""));
     }
     void SetStemFermata(int, CStemChunk* stem, int fermata) override
     {

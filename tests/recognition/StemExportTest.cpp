@@ -107,6 +107,8 @@ TEST(StemExport, ChordsOfHandBuiltStems)
         {"up-bow", [](CLocStem& s) { s.flags = kProbeUpBow; }, {"marks 0 0 0 0 254"}, {}},
         {"both bowings: the down-bow", [](CLocStem& s) { s.flags = kProbeUpBow | kProbeDownBow; },
          {"marks 0 0 0 0 255"}, {}},
+        {"two tremolo strokes: a quarter that carries them",
+         [](CLocStem& s) { s.tremoloStrokes = 2; }, {"chord 180 4 0 up", "marks 0 0 0 0 0 tremolo 2"}, {}},
     };
     for (const TCase& c : cases) {
         CLocStem stem = StemUp({130});

@@ -1,0 +1,64 @@
+// Flags and tremolo strokes on the stems of a page engraved by another program (tests/data/engraved): a short
+// thick oblique stroke across a stem, clear of its tip, is a tremolo mark and not a flag; the flags of real
+// eighths of the same page still count.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "recognition/RecogPage.h"
+#include "recognition/symbols/LocContext.h"
+#include "recognition/symbols/LocStem.h"
+#include "tests/recognition/RecognitionTestSupport.h"
+
+namespace {
+
+const char* kStanford = "stanford-sq-no-1-op-44-mvt1-m136-155";
+
+struct TStemCase {
+    const char* what;
+    int staveTop;     // the top line's row of the stem's stave
+    TLocRect stroke;  // the stem's columns and rows
+    int direction;    // 0 up, 1 down
+    TLocRect found;   // the ink the flag search found beside the stem
+    TLocRect tipPart;  // the stem's rows between its heads and its tip
+    int strokes;      // tremolo strokes across it (0: the ink is a flag)
+};
+
+TEST(EngravedStemMarks, AStrokeAcrossTheStemClearOfItsTipIsATremoloAndAFlagIsNot)
+{
+    const TStemCase cases[] = {
+        // Quarters of the first violin (stem down) with one stroke a space above the tip.
+        {"a stroke across a stem down through a staff line", 1272, {726, 1284, 728, 1368}, 1,
+         {728, 1325, 742, 1346}, {726, 1303, 728, 1368}, 1},
+        {"a stroke across a three-pixel stem down below the stave", 1720, {814, 1740, 817, 1816}, 1,
+         {817, 1773, 831, 1794}, {814, 1752, 817, 1816}, 1},
+        // An eighth of the first violin (stem up) whose flag leaves the tip and hangs on the right.
+        {"a flag from the tip of a stem up", 492, {2253, 457, 2255, 560}, 0, {2255, 457, 2275, 514},
+         {2253, 457, 2255, 515}, 0},
+        // The same flag taken without the tip: it lies on one side of the stem only.
+        {"a flag's lower part clear of the tip", 492, {2253, 457, 2255, 560}, 0, {2255, 480, 2275, 514},
+         {2253, 457, 2255, 515}, 0},
+        // A flat's upright with its bowl on the right, clear of the upright's top: ink on one side only.
+        {"a bowl on one side of a stroke", 1720, {792, 1702, 794, 1755}, 0, {794, 1730, 809, 1753},
+         {792, 1702, 794, 1755}, 0},
+        // The stroke of the first case with the tip taken inside it: a stroke at the tip is a flag's place.
+        {"a stroke reaching the tip", 1272, {726, 1284, 728, 1346}, 1, {728, 1325, 742, 1346},
+         {726, 1303, 728, 1346}, 0},
+    };
+    auto prepared = recogtest::PrepareEngravedStaves("leipzig", kStanford, 2);
+    ASSERT_TRUE(prepared.has_value());
+    CRecogPage& page = *prepared->page;
+    for (const TStemCase& c : cases) {
+        const int stave = recogtest::StaveIndexAt(page, c.stroke.left, c.staveTop);
+        ASSERT_GE(stave, 0) << c.what << ": no stave there";
+        CLocContext& set = page.GetLocalizers();
+        CLocStem stem;
+        stem.Init(&set);
+        stem.stemLine = stem.candidate = stem.bounds = c.stroke;
+        stem.direction = c.direction;
+        EXPECT_EQ(stem.CountTremoloStrokes(c.found, c.tipPart, set.GetStave(stave).GetMeasures()), c.strokes)
+            << c.what;
+    }
+}
+
+}  // namespace
