@@ -16,9 +16,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # set: least notes F1 strict, paired, rests F1 paired, signs agreement, share of measures filling their time; most
 # pieces whose measure count differs from the truth's (of 31). Measured (strict, paired, rests, signs, filled,
-# pieces off): leipzig 0.887 0.887 0.934 1.000 0.880 0; bravura 0.887 0.887 0.945 1.000 0.887 0; leland 0.885
-# 0.885 0.942 1.000 0.884 1; leipzig-degraded 0.725 0.783 0.820 0.995 0.762 6; bravura-degraded 0.808 0.811 0.838
-# 0.998 0.786 1.
+# pieces off): leipzig 0.887 0.887 0.934 1.000 0.880 0; bravura 0.887 0.887 0.945 1.000 0.891 0; leland 0.885
+# 0.886 0.942 1.000 0.888 1; leipzig-degraded 0.725 0.783 0.820 0.995 0.763 6; bravura-degraded 0.808 0.811 0.838
+# 0.998 0.787 1.
 floors="
 leipzig          0.87 0.87 0.92 0.99 0.87 2
 bravura          0.87 0.87 0.93 0.99 0.87 2
