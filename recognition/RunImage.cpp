@@ -110,6 +110,49 @@ void IndexBlocks(TRunTable& table)
     }
 }
 
+// Lays the ink runs of every record of the table into its bit plane and counts the ink before each of its words
+// (see RunImage.h). Throws std::bad_alloc when
+// memory runs out.
+void FillPlane(TRunTable& table)
+{
+    table.lineLength = 0;
+    for (const std::uint32_t start : table.starts)
+        table.lineLength = std::max<int>(table.lineLength, table.words[start + static_cast<std::uint32_t>(table.words[start]) - 1]);
+    table.lineWords = (table.lineLength + 63) / 64;
+    table.plane.assign(static_cast<std::size_t>(table.lineWords) * table.starts.size(), 0);
+    std::uint64_t* line = table.plane.data();
+    for (const std::uint32_t start : table.starts) {
+        const std::int16_t* bounds = table.words.data() + start + CRunImage::kHeaderWords;
+        const int count = table.words[start] - CRunImage::kHeaderWords;
+        for (int k = 0; k + 1 < count; k += 2) {
+            const int from = bounds[k], to = bounds[k + 1];
+            if (from >= to)
+                continue;
+            const int first = from >> 6, last = (to - 1) >> 6;
+            const std::uint64_t head = ~std::uint64_t{0} << (from & 63);
+            const std::uint64_t tail = ~std::uint64_t{0} >> (63 - ((to - 1) & 63));
+            if (first == last) {
+                line[first] |= head & tail;
+                continue;
+            }
+            line[first] |= head;
+            std::fill(line + first + 1, line + last, ~std::uint64_t{0});
+            line[last] |= tail;
+        }
+        line += table.lineWords;
+    }
+    table.inkBefore.resize(static_cast<std::size_t>(table.lineWords + 1) * table.starts.size());
+    std::uint16_t* before = table.inkBefore.data();
+    for (const std::uint64_t* words = table.plane.data(); words != line; words += table.lineWords) {
+        int ink = 0;
+        for (int w = 0; w < table.lineWords; ++w) {
+            *before++ = static_cast<std::uint16_t>(ink);
+            ink += InkBits(words[w]);
+        }
+        *before++ = static_cast<std::uint16_t>(ink);
+    }
+}
+
 // Encodes one table with `encode` (which fills it record by record); the table's length in words, or 0 for a
 // geometry that cannot be encoded or when memory runs out (the user is told).
 template <class TEncode>
@@ -124,6 +167,7 @@ int EncodeTable(TRunTable& table, const TPageGeometry& geometry, const std::uint
         StartTable(table, lines, geometry.imageSize);
         encode();
         IndexBlocks(table);
+        FillPlane(table);
     } catch (const std::bad_alloc&) {
         table = {};
         ReportOutOfMemory();

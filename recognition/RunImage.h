@@ -20,6 +20,7 @@
 // the record's first word, low word first; 0 for a record without one, which a binary search goes over.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -55,6 +56,20 @@ struct TUnclearedAllocator : std::allocator<T> {
     }
 };
 
+// Set bits of a word. Without the processor's own instruction in the target (the baseline x86-64 has none),
+// std::popcount calls a library routine that costs more than these few operations.
+inline int InkBits(std::uint64_t word)
+{
+#if defined(__POPCNT__)
+    return std::popcount(word);
+#else
+    word -= (word >> 1) & 0x5555555555555555ULL;
+    word = (word & 0x3333333333333333ULL) + ((word >> 2) & 0x3333333333333333ULL);
+    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((word * 0x0101010101010101ULL) >> 56);
+#endif
+}
+
 // One table: the records one after the other, and the offset (in words) of every record.
 struct TRunTable {
     std::vector<std::int16_t, TUnclearedAllocator<std::int16_t>> words;  // grown in large steps; `used` words hold
@@ -62,6 +77,16 @@ struct TRunTable {
     std::size_t used = 0;
     std::vector<std::uint32_t> starts;  // entry i: offset of record i
     int records = 0;                    // rows (columns) encoded
+    // The same lines as bits, one set bit per ink pixel, bit i of word i / 64 for position i; `lineWords` words a
+    // line, the bits past a line's length clear. Counting the ink of a stretch, or finding the run around a point,
+    // is a few word operations here where the records need a search and a walk over the runs between: the stages
+    // ask for both tens of millions of times on a crowded page.
+    std::vector<std::uint64_t> plane;
+    // For every line, `lineWords` + 1 counts: entry w the ink of the line's words before word w, so that a long
+    // stretch costs no more than a short one.
+    std::vector<std::uint16_t> inkBefore;
+    int lineWords = 0;
+    int lineLength = 0;  // the last boundary of every record: bytes per row × 8 for rows, the height for columns
 };
 
 // A point of a traced line: x and y for rows, y and x for columns (the position along the line, then the line).
@@ -153,11 +178,56 @@ public:
     // off the page, or the part of a stretch beyond its edges, holds none.
     int RowInk(int row, int a, int b) const
     {
-        return CountInk(GetRowRecord(row), std::max(a, 0), std::min<int>(b, m_geometry->width));
+        return row < m_geometry->height ? CountLineInk(m_rows, row, std::max(a, 0), std::min<int>(b, m_geometry->width))
+                                        : 0;
     }
     int ColumnInk(int column, int a, int b) const
     {
-        return CountInk(GetColumnRecord(column), std::max(a, 0), std::min<int>(b, m_geometry->height));
+        return column < m_geometry->width
+                   ? CountLineInk(m_columns, column, std::max(a, 0), std::min<int>(b, m_geometry->height))
+                   : 0;
+    }
+    // A stretch [a, b) of the lines of a table (clipped to their length), whose ink is counted line by line from the
+    // table's bit plane: the words and masks are worked out once for all the lines of a projection.
+    class CInkStretch {
+    public:
+        CInkStretch(const TRunTable& table, int a, int b) : m_table(table)
+        {
+            a = std::max(a, 0);
+            b = std::min(b, table.lineLength);
+            if (a >= b)
+                return;
+            m_first = a >> 6;
+            m_last = (b - 1) >> 6;
+            m_head = ~std::uint64_t{0} << (a & 63);
+            m_tail = ~std::uint64_t{0} >> (63 - ((b - 1) & 63));
+            if (m_first == m_last)
+                m_head &= m_tail;
+        }
+        // The ink of line `line` in the stretch; 0 for a line outside the table.
+        int Count(int line) const
+        {
+            if (m_first < 0 || line < 0 || line >= m_table.records)
+                return 0;
+            const std::uint64_t* words = m_table.plane.data() + static_cast<std::size_t>(line) * m_table.lineWords;
+            if (m_first == m_last)
+                return InkBits(words[m_first] & m_head);
+            const std::uint16_t* before =
+                m_table.inkBefore.data() + static_cast<std::size_t>(line) * (m_table.lineWords + 1);
+            return InkBits(words[m_first] & m_head) + (before[m_last] - before[m_first + 1]) +
+                   InkBits(words[m_last] & m_tail);
+        }
+
+    private:
+        const TRunTable& m_table;
+        int m_first = -1, m_last = -1;
+        std::uint64_t m_head = 0, m_tail = 0;
+    };
+    // Ink pixels of line `line` of a table in [a, b) (clipped to the line), from its bit plane; 0 for a line
+    // outside the table.
+    static int CountLineInk(const TRunTable& table, int line, int a, int b)
+    {
+        return CInkStretch(table, a, b).Count(line);
     }
     // The run holding `position`: 1 for background, 0 for ink; its start replaces `position` and its end goes to
     // `end`, both limited to `limit`. Past the last boundary: an empty ink run at the last boundary. Inline with the
@@ -194,11 +264,11 @@ public:
     // run at 0; at or past its width (height): an empty background run there.
     int FindRowRun(int& x, int& end, int row) const
     {
-        return FindRunOnLine(GetRowRecord(row), x, end, m_geometry->width);
+        return FindRunOnPlane(m_rows, row < m_geometry->height ? row : -1, x, end, m_geometry->width);
     }
     int FindColumnRun(int column, int& y, int& end) const
     {
-        return FindRunOnLine(GetColumnRecord(column), y, end, m_geometry->height);
+        return FindRunOnPlane(m_columns, column < m_geometry->width ? column : -1, y, end, m_geometry->height);
     }
 
     // Projections: ink of each row (column) of the rectangle into `buffer` (one entry per row or column, from its
@@ -275,6 +345,38 @@ private:
             return 1;
         }
         return FindRunInRecord(record, position, end, limit);
+    }
+    // As FindRunOnLine, from the table's bit plane: the run around `position` of line `line` (off the page when
+    // outside the table), its ends limited to `limit` (at most the line's length).
+    static int FindRunOnPlane(const TRunTable& table, int line, int& position, int& end, int limit)
+    {
+        if (line < 0 || line >= table.records || position < 0) {
+            position = end = 0;
+            return 1;
+        }
+        if (position >= limit) {
+            position = end = limit;
+            return 1;
+        }
+        const std::uint64_t* words = table.plane.data() + static_cast<std::size_t>(line) * table.lineWords;
+        const int x = position;
+        const bool ink = ((words[x >> 6] >> (x & 63)) & 1) != 0;
+        // Set bits where a pixel differs from the one at x.
+        const std::uint64_t flip = ink ? ~std::uint64_t{0} : 0;
+        int i = x >> 6;
+        std::uint64_t differs = (words[i] ^ flip) & (~std::uint64_t{0} << (x & 63));
+        while (differs == 0 && ++i < table.lineWords)
+            differs = words[i] ^ flip;
+        // Past the line's length the bits are clear: an ink run ends there, a background run goes on to the end.
+        const int runEnd = differs == 0 ? table.lineLength : std::min(i * 64 + std::countr_zero(differs), table.lineLength);
+        i = x >> 6;
+        differs = (words[i] ^ flip) & (~std::uint64_t{0} >> (63 - (x & 63)));
+        while (differs == 0 && --i >= 0)
+            differs = words[i] ^ flip;
+        const int runStart = differs == 0 ? 0 : i * 64 + 64 - std::countl_zero(differs);
+        position = std::min(runStart, limit);
+        end = std::min(runEnd, limit);
+        return ink ? 0 : 1;
     }
     // The projection of lines [first, end) of a table over [from, to): see ProjectRows.
     int Project(const TRunTable& table, int first, int end, int from, int to, int& min, int& max, int& mean,

@@ -93,9 +93,9 @@ int CRunImage::Project(const TRunTable& table, int first, int end, int from, int
 {
     if (table.records == 0 || buffer.size() < static_cast<std::size_t>(end - first))
         return 0;
+    const CInkStretch stretch(table, from, to);
     for (int line = first; line < end; ++line)
-        buffer[static_cast<std::size_t>(line - first)] =
-            static_cast<std::int16_t>(CountInk(RecordOf(table, line), from, to));
+        buffer[static_cast<std::size_t>(line - first)] = static_cast<std::int16_t>(stretch.Count(line));
     min = to - from;
     Summarise(buffer, end - first, min, max, mean);
     return max - min;

@@ -373,44 +373,48 @@ void CZoneScanner::ClassifyComponents()
         if (ClassifyComponent(r))
             m_components[i].used = true;
     }
-    if ((m_flags & kPairs) != 0) {
-        int sum = 0;
-        for (int k = 0; k < m_table.count; ++k)
-            sum += m_table.records[static_cast<std::size_t>(k)].lineDistance;
-        const int m = m_table.count > 0 ? sum / m_table.count : 0;
-        for (std::size_t i = 0; i < m_components.size();) {
-            if (m_components[i].used) {
-                m_components[i] = m_components.back();
-                m_components.pop_back();
-            } else {
-                ++i;
-            }
-        }
-        const auto contains = [](const TShortRect& a, const TShortRect& b) {
-            return b.left >= a.left && b.right <= a.right && b.top >= a.top && b.bottom <= a.bottom;
-        };
-        for (std::size_t i = 0; i < m_components.size(); ++i) {
-            for (std::size_t j = i + 1; j < m_components.size() && !m_components[i].used; ++j) {
-                const TShortRect a = m_components[i].rect, b = m_components[j].rect;
-                if (m_components[j].used || contains(a, b) || contains(b, a))
-                    continue;
-                TShortRect u;
-                UnionShortRect(u, a, b);
-                if (u.Width() > 4 * m || u.Height() > 4 * m || u.Width() <= 0 || u.Height() <= 0)
-                    continue;
-                TShortRect r = u;
-                if (!ClassifyComponent(r))
-                    continue;
-                for (TZoneComponent& o : m_components)
-                    if (!o.used && contains(u, o.rect))
-                        o.used = true;
-                break;
-            }
-        }
-    }
+    if ((m_flags & kPairs) != 0)
+        ClassifyPairs();
     m_rests.reset();
     m_set.SetMatcher(nullptr);
     m_matcher.reset();
+}
+
+void CZoneScanner::ClassifyPairs()
+{
+    int sum = 0;
+    for (int k = 0; k < m_table.count; ++k)
+        sum += m_table.records[static_cast<std::size_t>(k)].lineDistance;
+    const int m = m_table.count > 0 ? sum / m_table.count : 0;
+    for (std::size_t i = 0; i < m_components.size();) {
+        if (m_components[i].used) {
+            m_components[i] = m_components.back();
+            m_components.pop_back();
+        } else {
+            ++i;
+        }
+    }
+    const auto contains = [](const TShortRect& a, const TShortRect& b) {
+        return b.left >= a.left && b.right <= a.right && b.top >= a.top && b.bottom <= a.bottom;
+    };
+    for (std::size_t i = 0; i < m_components.size(); ++i) {
+        for (std::size_t j = i + 1; j < m_components.size() && !m_components[i].used; ++j) {
+            const TShortRect a = m_components[i].rect, b = m_components[j].rect;
+            if (m_components[j].used || contains(a, b) || contains(b, a))
+                continue;
+            TShortRect u;
+            UnionShortRect(u, a, b);
+            if (u.Width() > 4 * m || u.Height() > 4 * m || u.Width() <= 0 || u.Height() <= 0)
+                continue;
+            TShortRect r = u;
+            if (!ClassifyComponent(r))
+                continue;
+            for (TZoneComponent& o : m_components)
+                if (!o.used && contains(u, o.rect))
+                    o.used = true;
+            break;
+        }
+    }
 }
 
 void CRecogPage::RunFirstZonePass(TRecogPageJob& job, TStaveTable& table)

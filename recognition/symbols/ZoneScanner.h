@@ -63,6 +63,9 @@ public:
     // Appends a component, or unites it with every component it overlaps (chains collapse into one).
     void AddComponent(TShortRect rect);
     void ClassifyComponents();
+    // Neighbouring components that were each refused alone, offered as their union (the first accepted union of
+    // each component wins); the union's components are then used.
+    void ClassifyPairs();
     // True when a recogniser accepted the component; `rect` may become the accepted rectangle.
     bool ClassifyComponent(TShortRect& rect);
     // The stave nearest to the rectangle's centre by squared distance (the first on ties); -1 without staves.

@@ -131,7 +131,8 @@ TEST(RunImageRuns, FindRowRunAtAndPastTheEdges)
 
 // Lines long enough for a block index, with runs of every length from 1 to 24 pixels so that runs end on, just
 // before and just after the edges of its blocks: at every position of every row and column, the search through the
-// index finds what a binary search of the whole record finds, and the runs and ink counts are those of the pixels.
+// index finds what a binary search of the whole record finds, and the runs and ink counts (from the records and
+// from the bit plane) are those of the pixels.
 // Only records of more than 8 ink runs keep an index (a row of one stroke is searched whole).
 TEST(RunImageRuns, EveryPositionOfLongLinesIsFoundThroughTheBlockIndex)
 {
@@ -176,6 +177,9 @@ TEST(RunImageRuns, EveryPositionOfLongLinesIsFoundThroughTheBlockIndex)
                     for (int i = x; i < std::min(x + span, length); ++i)
                         expected += pixels[static_cast<std::size_t>(i)] ? 1 : 0;
                     ASSERT_EQ(CRunImage::CountInk(record, x, std::min(x + span, length)), expected)
+                        << rows << " " << line << " " << x << " " << span;
+                    // The bit plane counts as the records do, a stretch past the page's edge clipped to it.
+                    ASSERT_EQ(rows ? runs.RowInk(line, x, x + span) : runs.ColumnInk(line, x, x + span), expected)
                         << rows << " " << line << " " << x << " " << span;
                 }
             }
