@@ -521,20 +521,24 @@ bool CZoneHeadFinder::Classify(const TLocRect& box)
     FindLineThrough(box);
     if (box.Height() <= 2 || box.Width() <= 0)
         return false;
+    // The place is known from the line through the box alone: a box beyond the reach of the stave's ledger lines
+    // is refused before its rows and hole are measured.
+    m_currentCode = GetPositionCode(box);
+    if (m_currentCode < kLowestCode || m_currentCode > kHighestCode)
+        return false;
     for (int y = box.top + 1; y < box.bottom - 1; ++y)
         if (RowInk(m_image, y, box.left, box.right) == 0)
             return false;
     m_meanHoleWidth = 0;
     m_rising = 0;
     MeasureHole(box);
-    m_currentCode = GetPositionCode(box);
     for (int i = 0; i < m_count; ++i)
         if (m_codes[static_cast<std::size_t>(i)] == m_currentCode)
             return false;
     const double w = box.Width() / m_sp, h = box.Height() / m_sp;
     m_crossings = CountCrossings(box);
     const double holeH = m_holeHeight / m_sp, holeW = m_holeWidth / m_sp;
-    bool ok = m_currentCode >= 117 && m_currentCode <= 145 && m_crossings < 3;
+    bool ok = m_crossings < 3;
     ok = ok && holeH > 0.49 && holeH < 1.01;
     ok = ok && (m_lineThrough || m_meanHoleWidth >= 4) && m_rising < 0.4;
     ok = ok && holeW > 0.24 && holeW < 0.91;

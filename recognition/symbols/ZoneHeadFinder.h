@@ -67,6 +67,11 @@ public:
     int GetAcceptedCount() const { return m_acceptedCount; }
 
 private:
+    // The places a head may take: 128 + n for n half spaces above the bottom line, from eleven below it to
+    // seventeen above.
+    static constexpr int kLowestCode = 117;
+    static constexpr int kHighestCode = 145;
+
     int RunHeight(int x, int y) const;
 
     const CRunImage& m_image;

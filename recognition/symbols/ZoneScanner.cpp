@@ -8,7 +8,9 @@
 #include "recognition/symbols/ZoneScanner.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
+#include <vector>
 
 #include "recognition/LocExc.h"
 #include "recognition/RecogPage.h"
@@ -394,12 +396,42 @@ void CZoneScanner::ClassifyPairs()
             ++i;
         }
     }
+    if (m <= 0)
+        return;  // no union is small enough
     const auto contains = [](const TShortRect& a, const TShortRect& b) {
         return b.left >= a.left && b.right <= a.right && b.top >= a.top && b.bottom <= a.bottom;
     };
+    // Two boxes whose union is at most 4m on a side have their top left corners less than 4m apart: the partners
+    // of a component are looked for in its own cell of a grid of that size and the eight around it, and tried in
+    // list order as if every later component were.
+    const int cell = 4 * m;
+    const auto cellOf = [cell](int position) { return std::max(position, 0) / cell; };
+    int columns = 1, rows = 1;
+    for (const TZoneComponent& component : m_components) {
+        columns = std::max(columns, cellOf(component.rect.left) + 1);
+        rows = std::max(rows, cellOf(component.rect.top) + 1);
+    }
+    std::vector<std::vector<std::uint32_t>> cells(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
     for (std::size_t i = 0; i < m_components.size(); ++i) {
-        for (std::size_t j = i + 1; j < m_components.size() && !m_components[i].used; ++j) {
-            const TShortRect a = m_components[i].rect, b = m_components[j].rect;
+        const TShortRect& r = m_components[i].rect;
+        cells[static_cast<std::size_t>(cellOf(r.top)) * columns + static_cast<std::size_t>(cellOf(r.left))].push_back(
+            static_cast<std::uint32_t>(i));
+    }
+    std::vector<std::uint32_t> partners;
+    for (std::size_t i = 0; i < m_components.size(); ++i) {
+        if (m_components[i].used)
+            continue;
+        const TShortRect a = m_components[i].rect;
+        const int cx = cellOf(a.left), cy = cellOf(a.top);
+        partners.clear();
+        for (int y = std::max(cy - 1, 0); y <= std::min(cy + 1, rows - 1); ++y)
+            for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, columns - 1); ++x)
+                for (const std::uint32_t j : cells[static_cast<std::size_t>(y) * columns + static_cast<std::size_t>(x)])
+                    if (j > i)
+                        partners.push_back(j);
+        std::sort(partners.begin(), partners.end());
+        for (const std::uint32_t j : partners) {
+            const TShortRect b = m_components[j].rect;
             if (m_components[j].used || contains(a, b) || contains(b, a))
                 continue;
             TShortRect u;

@@ -214,6 +214,69 @@ TEST(ZoneScanner, PairsOfRejectedNeighboursAndContainedComponents)
         std::count(page->stages.matched.begin(), page->stages.matched.end(), TShortRect { 200, 100, 210, 110 }), 1);
 }
 
+// Many scattered components, near and far from each other in list and on the page: the unions are offered, and
+// taken, in the order of a walk that pairs each component with every later one in turn (the scanner looks for
+// partners only nearby, which must change nothing).
+TEST(ZoneScanner, PairsAreOfferedInListOrderWhereverTheComponentsLie)
+{
+    struct TPiece {
+        TShortRect rect;
+        bool used;
+    };
+    std::vector<TPiece> pieces;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+    };
+    for (int i = 0; i < 300; ++i) {
+        const int x = next(760), y = next(560), w = 1 + next(30), h = 1 + next(30);
+        pieces.push_back({{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(x + w),
+                           static_cast<std::int16_t>(y + h)},
+                          false});
+    }
+    // Unions 40 wide and more are taken; the staves' spacing is 10, so a union may be 40 on a side.
+    const int accept = 40, m = 10;
+    const auto contains = [](const TShortRect& a, const TShortRect& b) {
+        return b.left >= a.left && b.right <= a.right && b.top >= a.top && b.bottom <= a.bottom;
+    };
+    std::vector<TShortRect> expected;
+    for (const TPiece& piece : pieces)
+        expected.push_back(piece.rect);  // every piece is offered alone first and refused (narrower than 40)
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        for (std::size_t j = i + 1; j < pieces.size() && !pieces[i].used; ++j) {
+            const TShortRect a = pieces[i].rect, b = pieces[j].rect;
+            if (pieces[j].used || contains(a, b) || contains(b, a))
+                continue;
+            TShortRect u;
+            UnionShortRect(u, a, b);
+            if (u.Width() > 4 * m || u.Height() > 4 * m)
+                continue;
+            expected.push_back(u);
+            if (u.Width() < accept)
+                continue;
+            for (TPiece& o : pieces)
+                if (!o.used && contains(u, o.rect))
+                    o.used = true;
+            break;
+        }
+
+    auto page = BlocksPage({}, {100, 400}, 800, 600);
+    page->stages.acceptWidth = accept;
+    CZoneScanner scanner(page->Page(), page->job, page->table, page->Set());
+    scanner.SetFlags(CZoneScanner::kMatcher | CZoneScanner::kPairs);
+    auto& list = scanner.GetComponents();
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        list.push_back({pieces[i].rect, false});
+    scanner.ClassifyComponents();
+    ASSERT_GT(std::count_if(pieces.begin(), pieces.end(), [](const TPiece& p) { return p.used; }), 20);
+    ASSERT_EQ(page->stages.matched.size(), expected.size());
+    EXPECT_TRUE(page->stages.matched == expected);
+    ASSERT_EQ(list.size(), pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        EXPECT_EQ(list[i].used, pieces[i].used) << i;
+}
+
 // Rests ------------------------------------------------------------------------------------------------------------
 
 constexpr char32_t kRestQuarter = 0xE4E5, kRestEighth = 0xE4E6, kRestSixteenth = 0xE4E7, kRestThirtySecond = 0xE4E8;
