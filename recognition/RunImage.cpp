@@ -111,13 +111,20 @@ void IndexBlocks(TRunTable& table)
 }
 
 // Lays the ink runs of every record of the table into its bit plane and counts the ink before each of its words
-// (see RunImage.h). Throws std::bad_alloc when
+// (see RunImage.h); a page over the planes' limit keeps none. Throws std::bad_alloc when
 // memory runs out.
-void FillPlane(TRunTable& table)
+void FillPlane(TRunTable& table, const TPageGeometry& geometry)
 {
     table.lineLength = 0;
     for (const std::uint32_t start : table.starts)
-        table.lineLength = std::max<int>(table.lineLength, table.words[start + static_cast<std::uint32_t>(table.words[start]) - 1]);
+        table.lineLength =
+            std::max<int>(table.lineLength, table.words[start + static_cast<std::uint32_t>(table.words[start]) - 1]);
+    if (geometry.imageSize > CRunImage::kPlaneLimit) {
+        table.plane.clear();
+        table.inkBefore.clear();
+        table.lineWords = 0;
+        return;
+    }
     table.lineWords = (table.lineLength + 63) / 64;
     table.plane.assign(static_cast<std::size_t>(table.lineWords) * table.starts.size(), 0);
     std::uint64_t* line = table.plane.data();
@@ -167,7 +174,7 @@ int EncodeTable(TRunTable& table, const TPageGeometry& geometry, const std::uint
         StartTable(table, lines, geometry.imageSize);
         encode();
         IndexBlocks(table);
-        FillPlane(table);
+        FillPlane(table, geometry);
     } catch (const std::bad_alloc&) {
         table = {};
         ReportOutOfMemory();

@@ -80,7 +80,8 @@ struct TRunTable {
     // The same lines as bits, one set bit per ink pixel, bit i of word i / 64 for position i; `lineWords` words a
     // line, the bits past a line's length clear. Counting the ink of a stretch, or finding the run around a point,
     // is a few word operations here where the records need a search and a walk over the runs between: the stages
-    // ask for both tens of millions of times on a crowded page.
+    // ask for both tens of millions of times on a crowded page. Empty for a page too large to keep twice more
+    // (see kPlaneLimit): the queries then search the records.
     std::vector<std::uint64_t> plane;
     // For every line, `lineWords` + 1 counts: entry w the ink of the line's words before word w, so that a long
     // stretch costs no more than a short one.
@@ -101,6 +102,10 @@ public:
     static constexpr int kHeaderWords = 8;
     // Positions of a line per entry of a block index: 1 << kBlockShift.
     static constexpr int kBlockShift = 5;
+    // The largest page image (bytes) whose tables keep bit planes: a 1200 dpi A4 page has 17.4 MB. The planes of
+    // both tables take about two and a half times the image; a page of the largest size taken (32000 pixels a
+    // side, 128 MB) would hold over 300 MB more in each worker for them.
+    static constexpr std::uint32_t kPlaneLimit = 20u << 20;
 
     // Binds the image to the recogniser's page geometry, sixth of an inch and line unit (none owned).
     CRunImage(const TPageGeometry* geometry, const std::int16_t* sixth, const std::int16_t* unit);
@@ -191,23 +196,26 @@ public:
     // table's bit plane: the words and masks are worked out once for all the lines of a projection.
     class CInkStretch {
     public:
-        CInkStretch(const TRunTable& table, int a, int b) : m_table(table)
+        CInkStretch(const TRunTable& table, int a, int b)
+            : m_table(table), m_a(std::max(a, 0)), m_b(std::min(b, table.lineLength))
         {
-            a = std::max(a, 0);
-            b = std::min(b, table.lineLength);
-            if (a >= b)
+            if (m_a >= m_b || table.plane.empty())
                 return;
-            m_first = a >> 6;
-            m_last = (b - 1) >> 6;
-            m_head = ~std::uint64_t{0} << (a & 63);
-            m_tail = ~std::uint64_t{0} >> (63 - ((b - 1) & 63));
+            m_first = m_a >> 6;
+            m_last = (m_b - 1) >> 6;
+            m_head = ~std::uint64_t{0} << (m_a & 63);
+            m_tail = ~std::uint64_t{0} >> (63 - ((m_b - 1) & 63));
             if (m_first == m_last)
                 m_head &= m_tail;
         }
         // The ink of line `line` in the stretch; 0 for a line outside the table.
         int Count(int line) const
         {
-            if (m_first < 0 || line < 0 || line >= m_table.records)
+            if (m_first < 0) {
+                // No bit plane (a page too large for one): the line's record is searched.
+                return m_a < m_b ? CountInk(RecordOf(m_table, line), m_a, m_b) : 0;
+            }
+            if (line < 0 || line >= m_table.records)
                 return 0;
             const std::uint64_t* words = m_table.plane.data() + static_cast<std::size_t>(line) * m_table.lineWords;
             if (m_first == m_last)
@@ -220,6 +228,7 @@ public:
 
     private:
         const TRunTable& m_table;
+        int m_a, m_b;
         int m_first = -1, m_last = -1;
         std::uint64_t m_head = 0, m_tail = 0;
     };
@@ -332,22 +341,9 @@ public:
         return table.words.data() + table.starts[static_cast<std::size_t>(i)];
     }
 
-private:
-    // The run around a position of a line of length `limit` (null record: off the page): see FindRowRun.
-    static int FindRunOnLine(const std::int16_t* record, int& position, int& end, int limit)
-    {
-        if (!record || position < 0) {
-            position = end = 0;
-            return 1;
-        }
-        if (position >= limit) {
-            position = end = limit;
-            return 1;
-        }
-        return FindRunInRecord(record, position, end, limit);
-    }
-    // As FindRunOnLine, from the table's bit plane: the run around `position` of line `line` (off the page when
-    // outside the table), its ends limited to `limit` (at most the line's length).
+    // As FindRowRun and FindColumnRun on line `line` of a table (off the page when outside it), from its bit plane,
+    // or from its record when the table has none: the run around `position`, its ends limited to `limit` (at most
+    // the line's length).
     static int FindRunOnPlane(const TRunTable& table, int line, int& position, int& end, int limit)
     {
         if (line < 0 || line >= table.records || position < 0) {
@@ -358,6 +354,8 @@ private:
             position = end = limit;
             return 1;
         }
+        if (table.plane.empty())
+            return FindRunInRecord(RecordOf(table, line), position, end, limit);
         const std::uint64_t* words = table.plane.data() + static_cast<std::size_t>(line) * table.lineWords;
         const int x = position;
         const bool ink = ((words[x >> 6] >> (x & 63)) & 1) != 0;
@@ -368,7 +366,8 @@ private:
         while (differs == 0 && ++i < table.lineWords)
             differs = words[i] ^ flip;
         // Past the line's length the bits are clear: an ink run ends there, a background run goes on to the end.
-        const int runEnd = differs == 0 ? table.lineLength : std::min(i * 64 + std::countr_zero(differs), table.lineLength);
+        const int runEnd =
+            differs == 0 ? table.lineLength : std::min(i * 64 + std::countr_zero(differs), table.lineLength);
         i = x >> 6;
         differs = (words[i] ^ flip) & (~std::uint64_t{0} >> (63 - (x & 63)));
         while (differs == 0 && --i >= 0)
@@ -378,6 +377,8 @@ private:
         end = std::min(runEnd, limit);
         return ink ? 0 : 1;
     }
+
+private:
     // The projection of lines [first, end) of a table over [from, to): see ProjectRows.
     int Project(const TRunTable& table, int first, int end, int from, int to, int& min, int& max, int& mean,
                 std::span<std::int16_t> buffer) const;

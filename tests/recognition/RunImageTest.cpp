@@ -132,7 +132,7 @@ TEST(RunImageRuns, FindRowRunAtAndPastTheEdges)
 // Lines long enough for a block index, with runs of every length from 1 to 24 pixels so that runs end on, just
 // before and just after the edges of its blocks: at every position of every row and column, the search through the
 // index finds what a binary search of the whole record finds, and the runs and ink counts (from the records and
-// from the bit plane) are those of the pixels.
+// from the bit plane, and from the records alone where a table has no plane) are those of the pixels.
 // Only records of more than 8 ink runs keep an index (a row of one stroke is searched whole).
 TEST(RunImageRuns, EveryPositionOfLongLinesIsFoundThroughTheBlockIndex)
 {
@@ -152,8 +152,17 @@ TEST(RunImageRuns, EveryPositionOfLongLinesIsFoundThroughTheBlockIndex)
     const CRunImage& runs = prepared.page->GetRunImage();
     const auto indexed = [](const std::int16_t* record) { return record[3] != 0 || record[4] != 0; };
     EXPECT_FALSE(indexed(runs.GetRowRecord(5)));
+    // A page too large for bit planes is read from its records alone: the same tables without their planes.
+    const auto bare = [](TRunTable table) {
+        table.plane.clear();
+        table.inkBefore.clear();
+        table.lineWords = 0;
+        return table;
+    };
+    const TRunTable bareTables[2] = {bare(runs.GetColumnTable()), bare(runs.GetRowTable())};
     for (int rows = 0; rows < 2; ++rows) {
         const int lines = rows ? height : width, length = rows ? width : height;
+        const TRunTable& bareTable = bareTables[rows];
         for (int line = 0; line < lines; ++line) {
             const std::int16_t* record = rows ? runs.GetRowRecord(line) : runs.GetColumnRecord(line);
             ASSERT_NE(record, nullptr);
@@ -172,6 +181,10 @@ TEST(RunImageRuns, EveryPositionOfLongLinesIsFoundThroughTheBlockIndex)
                           kind);
                 ASSERT_EQ(position, start) << rows << " " << line << " " << x;
                 ASSERT_EQ(found, end) << rows << " " << line << " " << x;
+                position = x;
+                ASSERT_EQ(CRunImage::FindRunOnPlane(bareTable, line, position, found, length), kind);
+                ASSERT_EQ(position, start) << rows << " " << line << " " << x << " without a plane";
+                ASSERT_EQ(found, end) << rows << " " << line << " " << x << " without a plane";
                 for (const int span : {1, 31, 32, 33, 100}) {
                     int expected = 0;
                     for (int i = x; i < std::min(x + span, length); ++i)
@@ -181,6 +194,8 @@ TEST(RunImageRuns, EveryPositionOfLongLinesIsFoundThroughTheBlockIndex)
                     // The bit plane counts as the records do, a stretch past the page's edge clipped to it.
                     ASSERT_EQ(rows ? runs.RowInk(line, x, x + span) : runs.ColumnInk(line, x, x + span), expected)
                         << rows << " " << line << " " << x << " " << span;
+                    ASSERT_EQ(CRunImage::CountLineInk(bareTable, line, x, std::min(x + span, length)), expected)
+                        << rows << " " << line << " " << x << " " << span << " without a plane";
                 }
             }
         }
