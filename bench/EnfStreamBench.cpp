@@ -20,13 +20,45 @@ void WriteRecords(CEnfWriter& writer, int count)
     }
 }
 
+// Reads the records back as WriteRecords wrote them, checking each; the number read, or -1 when a record is not
+// one it wrote.
+int ReadRecords(const CEnfWriter& writer, std::uint32_t& sum)
+{
+    CEnfReader reader(writer, nullptr);
+    int count = 0;
+    while (!reader.AtEnd()) {
+        const std::size_t start = reader.GetCursor();
+        const std::uint32_t tag = reader.ReadU32();
+        const std::size_t length = reader.ReadU16();
+        const std::uint32_t id = reader.ReadU32();
+        for (int field = 0; field < 6; ++field)
+            sum += reader.ReadU32();
+        const bool ok = tag == MakeTag("note") && id == static_cast<std::uint32_t>(count + 1) &&
+                        reader.ReadU16() == 0x1234 && reader.ReadStdString() == "lyric";
+        if (!ok || length == 0)
+            return -1;
+        reader.SetCursor(start + length);
+        ++count;
+    }
+    return count;
+}
+
 void BM_WriteRecords(benchmark::State& state)
 {
+    const int count = static_cast<int>(state.range(0));
+    std::size_t length = 0;
     for (auto _ : state) {
         CEnfWriter writer;
-        WriteRecords(writer, static_cast<int>(state.range(0)));
-        benchmark::DoNotOptimize(writer.GetLength());
+        WriteRecords(writer, count);
+        length = writer.GetLength();
+        benchmark::DoNotOptimize(length);
     }
+    // What each round wrote reads back as the records.
+    CEnfWriter writer;
+    WriteRecords(writer, count);
+    std::uint32_t sum = 0;
+    if (length == 0 || writer.GetLength() != length || ReadRecords(writer, sum) != count)
+        state.SkipWithError("the records written do not read back");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_WriteRecords)->Arg(1000)->Arg(100000);
@@ -36,18 +68,10 @@ void BM_ReadRecords(benchmark::State& state)
     CEnfWriter writer;
     WriteRecords(writer, static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        CEnfReader reader(writer, nullptr);
         std::uint32_t sum = 0;
-        while (!reader.AtEnd()) {
-            const std::size_t start = reader.GetCursor();
-            reader.ReadU32();
-            const std::size_t length = reader.ReadU16();
-            sum += reader.ReadU32();
-            for (int field = 0; field < 6; ++field)
-                sum += reader.ReadU32();
-            reader.ReadU16();
-            benchmark::DoNotOptimize(reader.ReadStdString());
-            reader.SetCursor(start + length);
+        if (ReadRecords(writer, sum) != static_cast<int>(state.range(0))) {
+            state.SkipWithError("the records did not read back");
+            break;
         }
         benchmark::DoNotOptimize(sum);
     }

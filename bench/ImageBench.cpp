@@ -4,8 +4,10 @@
 // that page in a 150 x 200 control and the search for its music (each wanted under 20 ms).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <unistd.h>
 
 #include "bench/BenchMain.h"
@@ -61,6 +63,28 @@ const ImgBitmap* ScorePage()
     return page.get();
 }
 
+// The set pixels of a bilevel page.
+std::int64_t InkOf(const ImgBitmap* page)
+{
+    std::int64_t ink = 0;
+    for (int y = 0; y < ImgGetHeight(page); ++y)
+        ink += DibCountSetBits(ImgGetRow(page, y), 0, ImgGetWidth(page));
+    return ink;
+}
+
+// True when `read` holds the pixels of `page`, row by row.
+bool SamePixels(const ImgBitmap* read, const ImgBitmap* page)
+{
+    if (!read || ImgGetWidth(read) != ImgGetWidth(page) || ImgGetHeight(read) != ImgGetHeight(page) ||
+        ImgGetBitDepth(read) != 1)
+        return false;
+    for (int y = 0; y < ImgGetHeight(page); ++y)
+        for (int x = 0; x < ImgGetWidth(page); ++x)
+            if (DibBit(ImgGetRow(read, y), x) != DibBit(ImgGetRow(page, y), x))
+                return false;
+    return true;
+}
+
 std::string BenchFile()
 {
     static const std::string path =
@@ -73,10 +97,16 @@ void BM_WriteGroup4Page(benchmark::State& state)
 {
     const ImgBitmap* pages[] = {ScorePage()};
     for (auto _ : state) {
-        if (ImgSaveImages(BenchFile(), pages, 1, IMG_SAVE_TIFF_G4) != IMG_OK)
+        if (ImgSaveImages(BenchFile(), pages, 1, IMG_SAVE_TIFF_G4) != IMG_OK) {
             state.SkipWithError("the page could not be written");
+            return;
+        }
     }
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(BenchFile()));
+    std::uint16_t format = 0;
+    const ImgShellPtr shell(ImgLoadFile(BenchFile(), &format));
+    if (!shell || ImgShellGetCount(shell.get()) != 1 || !SamePixels(ImgShellGetAt(shell.get(), 0), ScorePage()))
+        state.SkipWithError("the written file does not read back as the page");
 }
 BENCHMARK(BM_WriteGroup4Page)->Unit(benchmark::kMillisecond);
 
@@ -87,24 +117,41 @@ void BM_ReadGroup4Page(benchmark::State& state)
         state.SkipWithError("the page could not be written");
         return;
     }
+    ImgShellPtr shell;
     for (auto _ : state) {
         std::uint16_t format = 0;
-        ImgShellPtr shell(ImgLoadFile(BenchFile(), &format));
-        if (!shell)
+        shell.reset(ImgLoadFile(BenchFile(), &format));
+        if (!shell) {
             state.SkipWithError("the page could not be read");
+            break;
+        }
         benchmark::DoNotOptimize(shell.get());
     }
     std::filesystem::remove(BenchFile());
+    if (shell && (ImgShellGetCount(shell.get()) != 1 || !SamePixels(ImgShellGetAt(shell.get(), 0), ScorePage())))
+        state.SkipWithError("the page read is not the page written");
 }
 BENCHMARK(BM_ReadGroup4Page)->Unit(benchmark::kMillisecond);
 
 void BM_RotateHalfDegree(benchmark::State& state)
 {
+    const std::int64_t ink = InkOf(ScorePage());
     for (auto _ : state) {
         ImgBitmap turned;
-        if (Rotate(&turned, ScorePage(), 0.5, true) != IMG_OK)
+        if (Rotate(&turned, ScorePage(), 0.5, true) != IMG_OK) {
             state.SkipWithError("the page could not be turned");
+            break;
+        }
         benchmark::DoNotOptimize(turned.bits);
+        // The turned page keeps about the ink of the page (lines and heads are redrawn, a little thicker or
+        // thinner where they cross rows).
+        state.PauseTiming();
+        const std::int64_t turnedInk = InkOf(&turned);
+        state.ResumeTiming();
+        if (turnedInk < ink * 9 / 10 || turnedInk > ink * 11 / 10) {
+            state.SkipWithError("the turned page lost or gained ink");
+            break;
+        }
     }
 }
 BENCHMARK(BM_RotateHalfDegree)->Unit(benchmark::kMillisecond);
@@ -120,6 +167,12 @@ void BM_ShearRotateHalfDegree(benchmark::State& state)
         ImgShearRotate(&work, 0.5, 1);
         benchmark::DoNotOptimize(work.bits);
     }
+    // The turned page differs from the page and keeps about its ink.
+    const std::int64_t ink = InkOf(ScorePage());
+    const std::int64_t turnedInk = InkOf(&work);
+    if (std::memcmp(work.bits, ScorePage()->bits, static_cast<std::size_t>(work.stride) * kHeight) == 0 ||
+        turnedInk < ink * 9 / 10 || turnedInk > ink * 11 / 10)
+        state.SkipWithError("the page was not turned");
 }
 BENCHMARK(BM_ShearRotateHalfDegree)->Unit(benchmark::kMillisecond);
 
@@ -139,6 +192,9 @@ void BM_EstimateSkewAndInterline(benchmark::State& state)
     }
     state.counters["angle"] = angle;
     state.counters["interline"] = interline;
+    // The page was tilted by 0.4 degrees; its staff lines stand 25 pixels apart.
+    if (std::abs(std::abs(angle) - 0.4) > 0.1 || interline < 23 || interline > 27)
+        state.SkipWithError("the skew or the interline found is not the page's");
 }
 BENCHMARK(BM_EstimateSkewAndInterline)->Unit(benchmark::kMicrosecond);
 
@@ -146,12 +202,21 @@ void BM_BilevelThumbnail(benchmark::State& state)
 {
     const ImgBitmapPtr page = MakeScorePage();
     const int scale = CPreviewWnd::ComputeScale(QSize(150, 200), QSize(kWidth, kHeight));
+    QImage thumbnail;
     for (auto _ : state) {
-        QImage thumbnail = CPreviewWnd::RenderBilevelThumbnail(ImgGetBits(page.get()), kWidth, kHeight,
-                                                              ImgGetStride(page.get()), scale, true);
+        thumbnail = CPreviewWnd::RenderBilevelThumbnail(ImgGetBits(page.get()), kWidth, kHeight,
+                                                        ImgGetStride(page.get()), scale, true);
         benchmark::DoNotOptimize(thumbnail);
     }
     state.counters["scale"] = scale;
+    // The thumbnail fits the control and shows the staves: grey and dark pixels on a light ground.
+    int shaded = 0;
+    for (int y = 0; y < thumbnail.height(); ++y)
+        for (int x = 0; x < thumbnail.width(); ++x)
+            shaded += qGray(thumbnail.pixel(x, y)) < 224 ? 1 : 0;
+    if (thumbnail.isNull() || thumbnail.width() > 150 || thumbnail.height() > 200 || shaded == 0 ||
+        shaded == thumbnail.width() * thumbnail.height())
+        state.SkipWithError("the thumbnail does not show the page");
 }
 BENCHMARK(BM_BilevelThumbnail)->Unit(benchmark::kMillisecond);
 
@@ -173,6 +238,13 @@ void BM_ContentDetection(benchmark::State& state)
     }
     state.counters["top"] = found.top;
     state.counters["bottom"] = found.bottom;
+    // The music runs from the first staff's top line (row 250; stems reach higher) to the last staff's bottom line
+    // (row 3,212); the search stops a few rows inside the edges of the ink.
+    if (found.top < 100 || found.top > 260 || found.bottom < 3200 || found.bottom > 3300) {
+        const std::string wrong = "the content found (rows " + std::to_string(found.top) + " to " +
+                                  std::to_string(found.bottom) + ") is not the music of the page";
+        state.SkipWithError(wrong.c_str());
+    }
 }
 BENCHMARK(BM_ContentDetection)->Unit(benchmark::kMillisecond);
 

@@ -7,9 +7,11 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "bench/BenchMain.h"
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
+#include "midi/MidiEvent.h"
+#include "midi/MidiEventWalk.h"
 #include "midi/MidiFileWriter.h"
 #include "shell/Parlivento4Doc.h"
 
@@ -50,21 +54,93 @@ const std::string& PitchBendPath()
     return path;
 }
 
+// The channel messages of a standard MIDI file with the status `kind` (0x90 note-on, 0xB0 controller, 0xE0 pitch
+// bend; note-ons of velocity 0 left out), counted in its bytes: what a read of it must give as events.
+std::int64_t MessagesInFile(const std::string& path, int kind)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::int64_t count = 0;
+    std::size_t at = 14;  // after the header chunk
+    while (at + 8 <= bytes.size()) {
+        const std::size_t length = (std::size_t{bytes[at + 4]} << 24) | (std::size_t{bytes[at + 5]} << 16) |
+                                   (std::size_t{bytes[at + 6]} << 8) | bytes[at + 7];
+        std::size_t i = at + 8;
+        const std::size_t end = std::min(bytes.size(), i + length);
+        int status = 0;
+        while (i < end) {
+            while (i < end && (bytes[i++] & 0x80)) {}  // delta time
+            if (i >= end)
+                break;
+            if (bytes[i] & 0x80)
+                status = bytes[i++];
+            if (status == 0xFF) {
+                i += 1;  // the meta type; its length follows
+                std::size_t size = 0;
+                while (i < end && (bytes[i] & 0x80))
+                    size = (size << 7) | (bytes[i++] & 0x7F);
+                size = (size << 7) | (i < end ? bytes[i++] : 0);
+                i += size;
+                continue;
+            }
+            const int high = status & 0xF0;
+            const int data = high == 0xC0 || high == 0xD0 ? 1 : 2;
+            if (high == kind && !(kind == 0x90 && i + 1 < end && bytes[i + 1] == 0))
+                ++count;
+            i += static_cast<std::size_t>(data);
+        }
+        at = end;
+    }
+    return count;
+}
+
+// The events of the model with the status `kind`; a note counts once, by its first piece (a note held over a
+// barline goes on in a piece of the next measure).
+std::int64_t EventsOfKind(const CMidi& midi, int kind)
+{
+    std::int64_t count = 0;
+    ForEachMidiEvent(midi, [&](CMidiTrackEvent* event) {
+        const CMidiNote* note = event->AsNote();
+        if (event->GetStatusKind() == kind && !event->AsDurationEnd() && !(note && note->GetPreviousPiece()))
+            ++count;
+    });
+    return count;
+}
+
 // Only the read is timed: the document is made before it and closed after it with the timing paused
-// (BM_CloseMidiFile times the close).
+// (BM_CloseMidiFile times the close). Each read must give the file's notes, controllers and pitch bends as events.
 void ReadFigures(benchmark::State& state, const std::string& path, std::int64_t events)
 {
+    constexpr int kKinds[] = {CMidiTrackEvent::kNoteOn, CMidiTrackEvent::kController, CMidiTrackEvent::kPitchBend};
+    std::int64_t expected[3];
+    for (int k = 0; k < 3; ++k)
+        expected[k] = MessagesInFile(path, kKinds[k]);
+    if (expected[0] + expected[1] + expected[2] == 0) {
+        state.SkipWithError("the generated file holds no channel events");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         auto loaded = std::make_unique<CLoaded>();
         state.ResumeTiming();
         CMidiFileReader reader(path);
-        if (!reader.Read(loaded->midi))
+        if (!reader.Read(loaded->midi)) {
             state.SkipWithError("the generated file did not read");
-        benchmark::DoNotOptimize(loaded->midi->GetPartCount());
+            break;
+        }
         state.PauseTiming();
+        std::string missing;
+        for (int k = 0; k < 3; ++k)
+            if (const std::int64_t read = EventsOfKind(*loaded->midi, kKinds[k]); read != expected[k])
+                missing += " status " + std::to_string(kKinds[k]) + ": " + std::to_string(read) + " of " +
+                           std::to_string(expected[k]);
         loaded.reset();
         state.ResumeTiming();
+        if (!missing.empty()) {
+            missing = "the read model does not hold the file's events:" + missing;
+            state.SkipWithError(missing.c_str());
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * events);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));
@@ -112,10 +188,22 @@ void BM_WriteMidiFile(benchmark::State& state)
     std::int64_t bytes = 0;
     for (auto _ : state) {
         CMidiFileWriter writer(loaded.midi);
-        if (!writer.WriteToBuffer(false))
+        if (!writer.WriteToBuffer(false)) {
             state.SkipWithError("the model did not write");
+            return;
+        }
         bytes += writer.GetSize();
     }
+    // The file written reads back with the model's notes.
+    const std::string path = (std::filesystem::temp_directory_path() / "parlivento-bench-written.mid").string();
+    CMidiFileWriter writer(loaded.midi);
+    CLoaded back;
+    const bool written = writer.Write(false, path) && writer.GetSize() > 0;
+    const bool read = written && CMidiFileReader(path).Read(back.midi);
+    std::filesystem::remove(path);
+    const std::int64_t notes = EventsOfKind(*loaded.midi, CMidiTrackEvent::kNoteOn);
+    if (!read || notes == 0 || EventsOfKind(*back.midi, CMidiTrackEvent::kNoteOn) != notes)
+        state.SkipWithError("the written file does not read back with the model's notes");
     state.SetItemsProcessed(state.iterations() * EventCount());
     state.SetBytesProcessed(bytes);
 }
@@ -134,8 +222,25 @@ void BM_ReadLongTieChain(benchmark::State& state)
     for (auto _ : state) {
         CLoaded loaded;
         CMidiFileReader reader(path);
-        if (!reader.Read(loaded.midi))
+        if (!reader.Read(loaded.midi)) {
             state.SkipWithError("the file did not read");
+            break;
+        }
+        // One note, held as a chain of pieces over every bar.
+        state.PauseTiming();
+        std::int64_t heads = 0;
+        std::int64_t pieces = 0;
+        ForEachMidiEvent(*loaded.midi, [&](CMidiTrackEvent* event) {
+            if (CMidiNote* note = event->AsNote()) {
+                ++pieces;
+                heads += note->GetPreviousPiece() ? 0 : 1;
+            }
+        });
+        state.ResumeTiming();
+        if (heads != 1 || pieces < bars) {
+            state.SkipWithError("the held note was not read as one chain over its bars");
+            break;
+        }
     }
     std::filesystem::remove(path);
     state.counters["s_per_bar"] =

@@ -2,7 +2,9 @@
 // NIFF file of the short chunk forms and as one FFIN file, with the file's size.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <QGuiApplication>
@@ -10,6 +12,7 @@
 #include "bench/BenchMain.h"
 #include "bench/GeneratedScore.h"
 #include "exchange/EMF_FIN.h"
+#include "exchange/NiffRead.h"
 #include "score/Part.h"
 #include "score/Score.h"
 
@@ -34,9 +37,34 @@ void Export(benchmark::State& state, bool ffin)
         }
     }
     std::error_code error;
-    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path, error));
+    const auto bytes = std::filesystem::file_size(path, error);
+    state.counters["bytes"] = static_cast<double>(bytes);
     state.counters["pages"] = score.GetPart(0)->GetPageCount();
+    // The file read back: a NIFF file through the program's reader with every page of the part; an FFIN file by
+    // its RIFX header, whose size is the file's.
+    std::string why;
+    if (error || bytes == 0) {
+        why = "no file was written";
+    } else if (!ffin) {
+        CNiffRead reader;
+        if (!reader.Open(path))
+            why = "the NIFF file does not read back: " + reader.GetLastMessage();
+        else if (reader.GetPageCount() != score.GetPart(0)->GetPageCount())
+            why = "the NIFF file does not hold the part's pages";
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        char header[12] = {};
+        in.read(header, sizeof header);
+        const auto size = (std::uint32_t{static_cast<std::uint8_t>(header[4])} << 24) |
+                          (std::uint32_t{static_cast<std::uint8_t>(header[5])} << 16) |
+                          (std::uint32_t{static_cast<std::uint8_t>(header[6])} << 8) |
+                          std::uint32_t{static_cast<std::uint8_t>(header[7])};
+        if (std::string(header, 4) != "RIFX" || std::string(header + 8, 4) != "FFIN" || (size + 9) / 2 * 2 != bytes)
+            why = "the FFIN file's header does not match the file";
+    }
     std::filesystem::remove(path, error);
+    if (!why.empty())
+        state.SkipWithError(why.c_str());
 }
 
 void BM_ExportNiff(benchmark::State& state)

@@ -10,6 +10,7 @@
 
 #include "bench/BenchMain.h"
 #include "image/ImgBitmap.h"
+#include "image/ImgDib.h"
 #include "imageview/ImageDoc.h"
 #include "imageview/ImageView.h"
 #include "imageview/PageRaster.h"
@@ -48,6 +49,14 @@ void BM_ShowPageAtZoom(benchmark::State& state)
         benchmark::DoNotOptimize(view.GetPageBitmap().constBits());
     }
     state.SetLabel(std::to_string(view.GetZoomPercent()) + " %");
+    // The picture on the screen is the page at the zoom, with the staff lines drawn dark on light paper.
+    const QImage& picture = view.GetPageBitmap();
+    const int expectedWidth = kWidth * view.GetZoomPercent() / 100;
+    int dark = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        dark += qGray(picture.pixel(picture.width() / 2, y)) < 128 ? 1 : 0;
+    if (picture.isNull() || std::abs(picture.width() - expectedWidth) > 2 || dark == 0 || dark > picture.height() / 4)
+        state.SkipWithError("the page was not brought on the screen at its zoom");
 }
 BENCHMARK(BM_ShowPageAtZoom)->Arg(7)->Arg(9)->Unit(benchmark::kMillisecond);
 
@@ -55,6 +64,10 @@ void BM_ApplyLine(benchmark::State& state)
 {
     ImgBitmapPtr page = MakeStavesPage();
     const QPen pen = PageRaster::ToolPen(5, 0);
+    // The middle of the line, clear of the staves before it is drawn.
+    constexpr int kMiddleX = 1200;
+    constexpr int kMiddleY = 1750;
+    const bool clearBefore = !DibBit(ImgGetRow(page.get(), kMiddleY), kMiddleX);
     for (auto _ : state) {
         // A line across most of the page, as the line tool draws it and reads the page back.
         const QPoint from(200, 300);
@@ -65,6 +78,8 @@ void BM_ApplyLine(benchmark::State& state)
         });
         benchmark::DoNotOptimize(ImgGetBits(page.get()));
     }
+    if (!clearBefore || !DibBit(ImgGetRow(page.get(), kMiddleY), kMiddleX))
+        state.SkipWithError("the line did not reach the page");
 }
 BENCHMARK(BM_ApplyLine)->Unit(benchmark::kMillisecond);
 

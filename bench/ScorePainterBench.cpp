@@ -1,6 +1,8 @@
 // Figures for the score painter: a full A4 page of 12 five-line staves with its glyphs (heads, stems with flags,
 // rests, accidentals, clefs, signatures) and barlines drawn into an image: 400 glyphs at 100 % zoom on a 96 dpi
 // screen, and a dense page of 2,000 glyphs at 300 dpi as a printer or a page picture draws it.
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -106,6 +108,14 @@ void BM_DrawFullPage(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * page.glyphs);
     state.counters["pixels"] = image.width() * image.height();
+    // The staves were drawn: at least their five lines each make dark rows.
+    int darkRows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        darkRows += std::any_of(row, row + image.width(), [](QRgb pixel) { return qGray(pixel) < 128; }) ? 1 : 0;
+    }
+    if (darkRows < kStaves * 5)
+        state.SkipWithError("the page's staves were not drawn");
 }
 BENCHMARK(BM_DrawFullPage)->Args({96, 400})->Args({300, 2000})->Unit(benchmark::kMillisecond);
 
@@ -116,10 +126,13 @@ void BM_BlankPage(benchmark::State& state)
     CScorePainter painter;
     painter.SetZoom(ZoomForDpi(static_cast<int>(state.range(0))));
     QImage image(painter.Scale(kPageWidth), painter.Scale(kPageHeight), QImage::Format_RGB32);
+    image.fill(Qt::black);
     for (auto _ : state) {
         image.fill(Qt::white);
         benchmark::DoNotOptimize(image.constBits());
     }
+    if (image.pixel(0, 0) != qRgb(255, 255, 255) || image.pixel(image.width() - 1, image.height() - 1) != qRgb(255, 255, 255))
+        state.SkipWithError("the picture was not blanked");
 }
 BENCHMARK(BM_BlankPage)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
 

@@ -29,7 +29,7 @@ void ResolveGroupNoteOverlaps(CMidiMeasure& measure)
 {
     std::vector<CMidiNote*> notes;
     for (CMidiTrackEvent* event : measure.GetEvents()) {
-        auto* note = dynamic_cast<CMidiNote*>(event);
+        CMidiNote* note = event->AsNote();
         if (!note || note->GetStatusKind() != CMidiTrackEvent::kNoteOn)
             continue;
         if (note->GetPreviousPiece() && note->GetPreviousPiece()->GetMeasure() == &measure)
@@ -100,7 +100,8 @@ void ThinGroupTempos(CMidiMeasure& measure)
         run.clear();
     };
     for (CMidiTrackEvent* event : measure.GetEvents()) {
-        auto* tempo = dynamic_cast<CMidiTempo*>(event);
+        // Tempos are meta events: the status, a field, passes over the others before the cast.
+        auto* tempo = event->GetStatusKind() == CMidiTrackEvent::kMeta ? dynamic_cast<CMidiTempo*>(event) : nullptr;
         if (!tempo)
             continue;
         if (!run.empty() && run.back()->GetStart() != tempo->GetStart())

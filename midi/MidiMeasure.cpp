@@ -166,9 +166,15 @@ bool Matches(const CMidiTrackEvent* event, int status, int key)
 
 }  // namespace
 
+bool CMidiMeasure::CannotHold(int status, int key) const
+{
+    return status == CMidiTrackEvent::kMeta &&
+           (m_metaEvents == 0 || (key == CMidiTrackEvent::kMetaKeySignature && m_keyEvents == 0));
+}
+
 CMidiTrackEvent* CMidiMeasure::FindEvent(const CMidiTrackEvent* after, int status, int key) const
 {
-    if (m_metaEvents == 0 && status == CMidiTrackEvent::kMeta)
+    if (CannotHold(status, key))
         return nullptr;
     int from = 0;
     if (after) {
@@ -186,7 +192,7 @@ CMidiTrackEvent* CMidiMeasure::FindEvent(const CMidiTrackEvent* after, int statu
 
 CMidiTrackEvent* CMidiMeasure::FindEventBackward(const CMidiTrackEvent* before, int status, int key) const
 {
-    if (m_metaEvents == 0 && status == CMidiTrackEvent::kMeta)
+    if (CannotHold(status, key))
         return nullptr;
     int from = GetEventCount() - 1;
     if (before) {
@@ -204,7 +210,7 @@ CMidiTrackEvent* CMidiMeasure::FindEventBackward(const CMidiTrackEvent* before, 
 
 CMidiTrackEvent* CMidiMeasure::FindControlEvent(std::int32_t time, int status, int key) const
 {
-    if (m_metaEvents == 0 && status == CMidiTrackEvent::kMeta)
+    if (CannotHold(status, key))
         return nullptr;
     for (CMidiTrackEvent* event : m_events) {
         if (event->GetStart() >= time && Matches(event, status, key))
@@ -215,7 +221,7 @@ CMidiTrackEvent* CMidiMeasure::FindControlEvent(std::int32_t time, int status, i
 
 CMidiTrackEvent* CMidiMeasure::FindLastControlEventBefore(std::int32_t time, int status, int key) const
 {
-    if (m_metaEvents == 0 && status == CMidiTrackEvent::kMeta)
+    if (CannotHold(status, key))
         return nullptr;
     for (auto it = m_events.rbegin(); it != m_events.rend(); ++it) {
         if ((*it)->GetStart() < time && Matches(*it, status, key))
@@ -502,6 +508,7 @@ void CMidiMeasure::FreeEventsWithModel()
     events.swap(m_events);
     ++m_revision;
     m_metaEvents = 0;
+    m_keyEvents = 0;
     // The events of one measure lie apart in memory (tracks read interleaved in time): the ones a few places
     // ahead are fetched while the current one is freed.
     constexpr std::size_t kAhead = 4;
@@ -558,8 +565,11 @@ void CMidiMeasure::MarkForRebuild(bool tellGroups)
 
 void CMidiMeasure::CountEvent(CMidiTrackEvent* event, bool add)
 {
-    if (event->GetStatusKind() == CMidiTrackEvent::kMeta)
+    if (event->GetStatusKind() == CMidiTrackEvent::kMeta) {
         m_metaEvents += add ? 1 : -1;
+        if (event->GetSubKind() == CMidiTrackEvent::kMetaKeySignature)
+            m_keyEvents += add ? 1 : -1;
+    }
     CountInstrument(event, add);
 }
 

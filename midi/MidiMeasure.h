@@ -72,6 +72,8 @@ public:
     CMidiTrackEvent* GetPreviousEvent(const CMidiTrackEvent* before) const;
 
     // Searches: the key is the event's sub-kind (meta type, controller number, 0 otherwise).
+    // True when the measure holds no event of that status and key, as its counts of meta events tell at once.
+    bool CannotHold(int status, int key) const;
     CMidiTrackEvent* FindEvent(const CMidiTrackEvent* after, int status, int key) const;
     CMidiTrackEvent* FindEventBackward(const CMidiTrackEvent* before, int status, int key) const;
     CMidiTrackEvent* FindControlEvent(std::int32_t time, int status, int key) const;
@@ -191,6 +193,8 @@ private:
     // looking back along a track for the key or tempo in force stays cheap over thousands of measures of notes
     // and controllers.
     int m_metaEvents = 0;
+    // Key signatures among them: the key in force is looked for far back, past measures with texts.
+    int m_keyEvents = 0;
     int m_lowestKey = -1;
     int m_highestKey = -1;
     std::uint8_t m_voiceUsage[16] = {};

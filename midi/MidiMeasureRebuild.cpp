@@ -20,7 +20,7 @@ void CMidiMeasure::Rebuild(bool renderGroups)
     for (CMidiTrackEvent* event : events) {
         if (std::find(m_events.begin(), m_events.end(), event) == m_events.end())
             continue;  // gone or moved meanwhile
-        if (event->GetOwnerGroup() || dynamic_cast<CMidiDurationEndEvent*>(event))
+        if (event->GetOwnerGroup() || event->AsDurationEnd())
             continue;
         RefreshMidiEventFromScore(event);
     }

@@ -38,8 +38,8 @@ void CMidiSlur::Render(CMidiMeasure& measure)
     const int percentage = slur->GetExtensionPercentage();
     std::int64_t latest = 0;
     bool any = false;
-    for (const CMidiTrackEvent* event : GetNotes()) {
-        if (const auto* note = dynamic_cast<const CMidiNote*>(event)) {
+    for (CMidiTrackEvent* event : GetNotes()) {
+        if (const CMidiNote* note = event->AsNote()) {
             latest = std::max(latest, std::int64_t{note->GetAbsoluteTime()} + note->GetLength());
             any = true;
         }
@@ -50,7 +50,7 @@ void CMidiSlur::Render(CMidiMeasure& measure)
     // register measures.
     const std::vector<CMidiTrackEvent*> notes = GetNotes();
     for (CMidiTrackEvent* event : notes) {
-        auto* note = dynamic_cast<CMidiNote*>(event);
+        CMidiNote* note = event->AsNote();
         if (!note || note->GetMeasure() != &measure || IsTiedForward(*note) || !IsGroupActive(*note, *this))
             continue;
         const std::int32_t length = NewLength(note->GetAbsoluteTime(), note->GetLength(), extend, percentage,

@@ -417,8 +417,12 @@ CMidiTrackEvent* CMidiTrack::FindControlEventAt(std::int32_t tick, int status, i
     const std::int32_t base = measure->GetSystem() ? measure->GetSystem()->GetStart() : 0;
     if (CMidiTrackEvent* found = measure->FindLastControlEventBefore(tick - base, status, key))
         return found;
-    for (measure = GetPreviousMeasure(measure); measure; measure = GetPreviousMeasure(measure)) {
-        if (CMidiTrackEvent* found = measure->FindEventBackward(nullptr, status, key))
+    // Back measure by measure, by index: a key or tempo far back is found in one pass over the track.
+    for (int i = IndexOfMeasure(measure) - 1; i >= 0; --i) {
+        const CMidiMeasure* before = GetMeasureByIndex(i);
+        if (!before)
+            break;
+        if (CMidiTrackEvent* found = before->FindEventBackward(nullptr, status, key))
             return found;
     }
     return nullptr;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <typeinfo>
+#include <vector>
 
 #include "midi/Midi.h"
 #include "midi/MidiEvent.h"
@@ -77,8 +79,10 @@ void TakeVoiceInstrument(CMidiTrackEvent* event, CMidiMeasure* measure, int voic
     if (!staff || voice < 0 || voice > 3)
         return;
     CMidiInstrument* instrument = staff->GetInstrument(voice);
-    if (auto* note = dynamic_cast<CMidiNote*>(event))
+    if (CMidiNote* note = event->AsNote())
         note->SetInstrument(instrument);
+    else if (CMidiControlEvent* control = event->AsControl())
+        control->SetInstrument(instrument);
     else if (auto* channel = dynamic_cast<CMidiEvent*>(event))
         channel->SetInstrument(instrument);
 }
@@ -105,6 +109,28 @@ void RefreshControlEvent(IControlChange& source, CMidiControlEvent* event, CMidi
     event->SetController(source.GetController());
     event->SetControllerValue(source.GetEventValue(index));
     PlaceIn(event, measure);
+}
+
+// Which of the sources RenderChunkToMidi renders a class of chunk is, found once per class by the casts: a cast
+// that fails compares class names on its way, and a transposition renders every chunk of the score. The answer is
+// the same for every object of one class.
+struct TChunkSources {
+    const std::type_info* type = nullptr;
+    bool control = false;
+    bool tempo = false;
+    bool midi = false;
+};
+
+TChunkSources SourcesOf(CMeasureChunk& chunk)
+{
+    thread_local std::vector<TChunkSources> known;
+    const std::type_info* type = &typeid(chunk);
+    for (const TChunkSources& each : known)
+        if (each.type == type)
+            return each;
+    known.push_back({type, dynamic_cast<IControlChange*>(&chunk) != nullptr,
+                     dynamic_cast<ITempoChange*>(&chunk) != nullptr, dynamic_cast<CMidiChunk*>(&chunk) != nullptr});
+    return known.back();
 }
 
 }  // namespace
@@ -287,14 +313,15 @@ CMidiTrackEvent* RenderChunkToMidi(CMeasureChunk* chunk, CMidiMeasure* measure, 
             existing = dynamic_cast<CMidiLyricText*>(event->GetMidiPartner());
         return RenderLyric(*event, 0, measure, existing);
     }
-    if (auto* source = dynamic_cast<IControlChange*>(chunk))
+    const TChunkSources sources = SourcesOf(*chunk);
+    if (auto* source = sources.control ? dynamic_cast<IControlChange*>(chunk) : nullptr)
         return RenderControlChangeEvents(*source, measure, existing);
-    if (auto* tempo = dynamic_cast<ITempoChange*>(chunk)) {
+    if (auto* tempo = sources.tempo ? dynamic_cast<ITempoChange*>(chunk) : nullptr) {
         if (!existing)
             existing = dynamic_cast<CMidiTempo*>(chunk->GetMidiPartner());
         return RenderTempoChange(*tempo, *chunk, measure, existing);
     }
-    if (auto* midiChunk = dynamic_cast<CMidiChunk*>(chunk))
+    if (auto* midiChunk = sources.midi ? dynamic_cast<CMidiChunk*>(chunk) : nullptr)
         return RenderMidiChunk(*midiChunk, measure, existing);
     // Stems, rests and arpeggios make performance groups, which render their notes themselves.
     return nullptr;
@@ -378,7 +405,7 @@ CMidiTrackEvent* RenderControlChangeEvents(IControlChange& source, CMidiMeasure*
     if (!measure)
         return existing;
     const int count = source.GetEventCount();
-    if (auto* control = dynamic_cast<CMidiControlEvent*>(existing)) {
+    if (CMidiControlEvent* control = existing ? existing->AsControl() : nullptr) {
         const int index = source.GetMidiEventValue(control);
         if (index >= 0 && index < count)
             RefreshControlEvent(source, control, measure, index);
@@ -530,7 +557,7 @@ CMidiTrackEvent* RefreshMidiEventFromScore(CMidiTrackEvent* event)
         return event;
     switch (event->GetStatusKind()) {
     case CMidiTrackEvent::kNoteOn:
-        if (auto* note = dynamic_cast<CMidiNote*>(event)) {
+        if (CMidiNote* note = event->AsNote()) {
             CScoreObject* const object = partner->AsScoreObject();
             CNoteChunk* head = object ? object->AsNote() : nullptr;
             CMeasure* home = head && head->GetStem() ? head->GetStem()->GetMeasure() : nullptr;

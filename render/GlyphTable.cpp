@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFontDatabase>
-#include <QJsonArray>
 #include <QJsonDocument>
 
 #include "platform/Folders.h"
@@ -196,16 +195,6 @@ const std::array<TGlyphEntry, CMusicFont::kGlyphCount>& Table()
     return table;
 }
 
-QRectF BoxOf(const QJsonObject& boxes, const QString& name)
-{
-    const QJsonObject box = boxes.value(name).toObject();
-    const QJsonArray sw = box.value("bBoxSW").toArray();
-    const QJsonArray ne = box.value("bBoxNE").toArray();
-    if (sw.size() != 2 || ne.size() != 2)
-        return {};
-    return QRectF(QPointF(sw[0].toDouble(), sw[1].toDouble()), QPointF(ne[0].toDouble(), ne[1].toDouble()));
-}
-
 }  // namespace
 
 CMusicFont& CMusicFont::Instance()
@@ -234,14 +223,15 @@ void CMusicFont::Load()
         m_error = "The music font's metadata could not be read: " + metadata.fileName();
         return;
     }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(metadata.readAll(), &parseError);
-    if (!document.isObject()) {
+    // Only the glyph boxes and advance widths are read out of the metadata, the rest passed over: building the
+    // whole document took a good part of the program's start.
+    const QByteArray text = metadata.readAll();
+    if (!ReadFontMetadata(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), m_metadata)) {
+        QJsonParseError parseError;
+        QJsonDocument::fromJson(text, &parseError);  // for the reason
         m_error = "The music font's metadata is damaged: " + parseError.errorString();
         return;
     }
-    m_boxes = document.object().value("glyphBBoxes").toObject();
-    m_advances = document.object().value("glyphAdvanceWidths").toObject();
     m_family = families.first();
     // Every drawn glyph asks for its box and advance: they are worked out once here, not looked up in the
     // metadata each time.
@@ -266,12 +256,12 @@ char32_t CMusicFont::CodePointOf(const QString& name)
 
 QRectF CMusicFont::GetNamedBox(const QString& name) const
 {
-    return BoxOf(m_boxes, name);
+    return m_metadata.BoxOf(name.toStdString());
 }
 
 double CMusicFont::GetNamedAdvance(const QString& name) const
 {
-    return m_advances.value(name).toDouble();
+    return m_metadata.AdvanceOf(name.toStdString());
 }
 
 QRectF CMusicFont::GetBox(int id) const
@@ -292,12 +282,12 @@ QRectF CMusicFont::ComputeBox(int id) const
     QRectF result;
     double pen = 0;
     for (const QString& name : entry->names) {
-        const QRectF box = BoxOf(m_boxes, name);
+        const QRectF box = m_metadata.BoxOf(name.toStdString());
         if (box.isNull())
             return {};
         const QRectF placed = box.translated(pen, 0);
         result = result.isNull() ? placed : result.united(placed);
-        pen += m_advances.value(name).toDouble();
+        pen += m_metadata.AdvanceOf(name.toStdString());
     }
     if (entry->upright)  // turned a quarter counter-clockwise: x := -y, y := x
         result = QRectF(QPointF(-result.bottom(), result.left()), QPointF(-result.top(), result.right()));
@@ -311,6 +301,6 @@ double CMusicFont::ComputeAdvance(int id) const
         return 0;
     double advance = 0;
     for (const QString& name : entry->names)
-        advance += m_advances.value(name).toDouble();
+        advance += m_metadata.AdvanceOf(name.toStdString());
     return advance;
 }

@@ -2,10 +2,11 @@
 
 #include <array>
 
-#include <QJsonObject>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+
+#include "render/FontMetadata.h"
 
 // One symbol of the music font as notation objects name it by glyph id (0-143). The symbol is a run of SMuFL
 // glyphs (most ids one glyph; accidentals in parentheses three), or, for rehearsal marks, which the music font
@@ -60,8 +61,7 @@ private:
 
     QString m_family;
     QString m_error;
-    QJsonObject m_boxes;
-    QJsonObject m_advances;
+    TFontMetadata m_metadata;
     std::array<QRectF, kGlyphCount> m_idBoxes{};
     std::array<double, kGlyphCount> m_idAdvances{};
 };

@@ -755,8 +755,26 @@ void CStaff::UpdateClefChains()
 
 void CStaff::LinkKeySignatures()
 {
+    LinkKeysFrom(0, nullptr, false);
+}
+
+int CStaff::LinkKeySignaturesFrom(int first)
+{
+    // The key in force before `first` is the one its last measure before holds, the staff being linked there.
     CKeySignatureChunk* inForce = nullptr;
-    for (CMeasure* measure : m_measures) {
+    for (int i = first - 1; i >= 0; --i)
+        if (const CMeasure* measure = GetMeasure(i)) {
+            inForce = measure->GetKeySignature();
+            break;
+        }
+    return LinkKeysFrom(std::max(first, 0), inForce, true);
+}
+
+int CStaff::LinkKeysFrom(int first, CKeySignatureChunk* inForce, bool stopAtNextStart)
+{
+    const int count = GetMeasureCount();
+    for (int i = first; i < count; ++i) {
+        CMeasure* measure = GetMeasure(i);
         if (!measure)
             continue;
         CKeySignatureChunk* own = measure->KeySignatureStartsHere() ? measure->GetKeySignature() : nullptr;
@@ -766,6 +784,8 @@ void CStaff::LinkKeySignatures()
                 if (inForce)
                     inForce->SetNext(own);
             }
+            if (stopAtNextStart && i > first)
+                return i;  // from here on the links are those of before
             inForce = own;
         } else if (inForce) {
             if (measure->GetKeySignature() != inForce)
@@ -777,6 +797,7 @@ void CStaff::LinkKeySignatures()
     }
     if (inForce)
         inForce->SetNext(nullptr);
+    return count;
 }
 
 void CStaff::RunColumnGrids()

@@ -17,6 +17,7 @@
 class CEnfWriter;
 class CLoadedIndex;
 class CLongChunkData;
+class CKeySignatureChunk;
 class CInstrumentTemplateTable;
 struct CInstrumentTemplate;
 class CMidiInstrument;
@@ -128,6 +129,11 @@ public:
     // has no key signature starting in it to the key signature in force before it (a measure before the first
     // key signature keeps none). Signatures left without measures go away.
     void LinkKeySignatures();
+    // The same after a key signature was put in, changed or taken out at measure `first`, the staff linked before
+    // that: only the measures from `first` to the next key signature that starts after it are walked, since the
+    // links before and after them stay as they were. Answers the index of that next start (the measure count when
+    // there is none), which ends the measures whose key may have changed.
+    int LinkKeySignaturesFrom(int first);
 
     // The channel record of voice 0..3, made and bound on first use; null for another voice.
     CMidiInstrument* GetInstrument(int voice);
@@ -305,6 +311,9 @@ public:
     bool DismantleIfComplete(CScoreObjectList* removed);
 
 private:
+    // The walk of LinkKeySignatures from measure `first` with `inForce` the key in force before it; with
+    // `stopAtNextStart` it ends at the next key that starts after `first` (answered; else the measure count).
+    int LinkKeysFrom(int first, CKeySignatureChunk* inForce, bool stopAtNextStart);
     // Appends an owned object to the list and indexes it by its id.
     void ListSpanning(std::unique_ptr<CLongChunkData> data);
     template <class Edit>

@@ -19,22 +19,21 @@ CStaff* StaffOf(CMeasure* measure)
 
 // Links the staff's keys again after a key was put in, changed or taken out at `measure`, and threads the
 // accidentals of the measures that key governs (up to the next key that starts), whose notes' pitches read them.
+// Only those measures are linked again: a step that sets the key of every measure of a long staff would otherwise
+// walk the whole staff once per measure.
 void RelinkKeysFrom(CMeasure* measure)
 {
     CStaff* staff = StaffOf(measure);
     if (!staff)
         return;
-    staff->LinkKeySignatures();
-    bool started = false;
-    for (int i = 0; i < staff->GetMeasureCount(); ++i) {
-        CMeasure* each = staff->GetMeasure(i);
-        if (!each)
-            continue;
-        if (each == measure)
-            started = true;
-        else if (started && each->KeySignatureStartsHere())
-            break;
-        if (started) {
+    const int first = staff->IndexOfMeasure(measure);
+    if (first < 0) {
+        staff->LinkKeySignatures();
+        return;
+    }
+    const int end = staff->LinkKeySignaturesFrom(first);
+    for (int i = first; i < end; ++i) {
+        if (CMeasure* each = staff->GetMeasure(i)) {
             // Its notes may sound otherwise now: the twin makes the measure again.
             each->UpdateAccidentals();
             MidiSyncMeasureChanged(each);

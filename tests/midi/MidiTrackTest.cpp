@@ -516,4 +516,61 @@ TEST(MidiEventColumns, NamesAndTexts)
     EXPECT_TRUE(generated.IsWritten(0));
 }
 
+// The key (or a text) in force is looked for back along the track measure by measure, passing at once the measures
+// whose meta events are none of its kind: for every place of tracks with keys, texts and tempi here and there, what
+// it finds is the last event of the kind before the tick, as a walk over every event of the track finds it.
+TEST(MidiTrack, MetaEventsInForceAreFoundPastMeasuresWithOtherMetaEvents)
+{
+    constexpr int kMeta = 0xFF;
+    constexpr int kKey = 0x59;
+    constexpr int kText = 0x01;
+    constexpr int kTempo = 0x51;
+    struct Case {
+        const char* name;
+        std::vector<int> keys;    // measures with a key event (at offset 20)
+        std::vector<int> texts;   // measures with a text event (at offset 40)
+        std::vector<int> tempi;   // measures with a tempo event (at offset 0)
+    };
+    const Case cases[] = {
+        {"a key at the start, texts after it", {0}, {1, 2, 3, 4, 5, 6, 7}, {}},
+        {"keys apart, texts and tempi between", {1, 5}, {0, 2, 3, 6}, {2, 4, 7}},
+        {"no key, texts everywhere", {}, {0, 1, 2, 3, 4, 5, 6, 7}, {3}},
+        {"a key in every measure", {0, 1, 2, 3, 4, 5, 6, 7}, {}, {0}},
+        {"a key and a text in the last measure only", {7}, {7}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTrackDoc f(1, 8);
+        for (int m = 0; m < 8; ++m)
+            f.AddNote(f.M(m), 0, 240, 60 + m);
+        for (int m : c.keys)
+            f.AddEvent(f.M(m), kMeta, 20, kKey, m);
+        for (int m : c.texts)
+            f.AddEvent(f.M(m), kMeta, 40, kText, m);
+        for (int m : c.tempi)
+            f.AddEvent(f.M(m), kMeta, 0, kTempo, m);
+        const auto walked = [&](std::int32_t tick, int kind) {
+            CMidiTrackEvent* last = nullptr;
+            for (CMidiTrackEvent* event = f.track->GetNextEvent(nullptr); event; event = f.track->GetNextEvent(event))
+                if (event->GetStatusKind() == kMeta && event->GetSubKind() == kind && event->GetAbsoluteTime() < tick)
+                    last = event;
+            return last;
+        };
+        for (int m = 0; m < 8; ++m) {
+            const std::int32_t start = f.M(m)->GetSystem()->GetStart();
+            for (const std::int32_t tick : {start + 1, start + 30, start + 479}) {
+                for (const int kind : {kKey, kText, kTempo}) {
+                    EXPECT_EQ(f.track->FindControlEventAt(tick, kMeta, kind), walked(tick, kind))
+                        << "kind " << kind << " at tick " << tick;
+                }
+            }
+        }
+        // Keys taken out again: the measures count them no more.
+        for (int m : c.keys)
+            ASSERT_TRUE(f.M(m)->RemoveEvent(f.M(m)->FindEvent(nullptr, kMeta, kKey), true));
+        EXPECT_EQ(f.track->FindControlEventAt(100000, kMeta, kKey), nullptr);
+        EXPECT_EQ(f.track->FindControlEventAt(100000, kMeta, kText), walked(100000, kText));
+    }
+}
+
 }  // namespace
