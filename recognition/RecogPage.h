@@ -183,7 +183,8 @@ public:
     void SettleStaveEndsOnLines(TStaveRecord& stave) const;
     // What the five lines of a stave do in one column.
     enum class ELineColumn {
-        None,    // some line has no ink there
+        None,    // three or more lines have no ink there
+        Broken,  // one or two lines have no ink there (a line broken by a speck of paper, or where it ends)
         Stroke,  // every line has ink there, some of it taller than a line (a stroke crossing them)
         Lines,   // every line passes as a thin run
     };
