@@ -162,6 +162,10 @@ public:
     void RefineCandidate(TStaveCandidate& candidate);
     static void ClusterLineEnds(TStaveCandidate& candidate, int side, int unit);
     int TrimStaveLines(TStaveCandidate& candidate, bool fill) const;
+    // The rows between line i of a candidate and the line below it, at the middle of the shorter of the two; the
+    // median of these gaps over the candidate's lines (0 without two lines).
+    static int LineGap(const TStaveCandidate& candidate, int i);
+    static int MedianLineGap(const TStaveCandidate& candidate);
     void ExtendLinePolylines(TStaveCandidate& candidate, int type, int side) const;
     // endIndex 0: the first point, 2: the last point. True when the end moved.
     bool FollowLineEnd(TLineProbe& probe, int endIndex, int type) const;

@@ -282,10 +282,11 @@ TEST(StaveStarts, TheStartIsFoundAcrossAClefWhoseLinesASpeckBreaks)
     }
 }
 
-// Pages engraved by another program, degraded (turned, blurred, speckled): every system keeps all its staves, and
-// each of its staves starts at the system's opening line. The top stave of a system lost its start inside the clef
-// when specks broke the lines there, and left the system as a system of its own.
-TEST(StavesOfEngravedPages, EverySystemKeepsItsStavesAndTheirStarts)
+// Pages engraved by another program, degraded (turned, blurred, speckled): every system keeps all its staves, each
+// of its staves starts at the system's opening line, and its five lines are evenly spaced at its line spacing. The
+// top stave of a system lost its start inside the clef when specks broke the lines there, and left the system as a
+// system of its own; the beams under the lower staves of a closing system were taken for their bottom lines.
+TEST(StavesOfEngravedPages, EverySystemKeepsItsStavesTheirStartsAndTheirLines)
 {
     struct TCase {
         const char* set;
@@ -298,6 +299,8 @@ TEST(StavesOfEngravedPages, EverySystemKeepsItsStavesAndTheirStarts)
         {"leipzig", "lusitano-allor-che-ignuda", 1, {3, 3, 3, 3}},
         {"leipzig-degraded", "dvorak-sq-no-12-op-96-american-mvt2-m1-16", 1, {4, 4, 4}},
         {"bravura-degraded", "saint-georges-sq-in-d-major-op-1-no-6-mvt1-excerpt", 1, {4, 4, 4}},
+        {"leipzig-degraded", "stanford-sq-no-1-op-44-mvt1-m136-155", 1, {4, 4, 4}},
+        {"leipzig", "stanford-sq-no-1-op-44-mvt1-m136-155", 1, {4, 4, 4}},
     };
     for (const TCase& c : cases) {
         const std::string what = std::string(c.set) + " " + c.piece;
@@ -310,10 +313,19 @@ TEST(StavesOfEngravedPages, EverySystemKeepsItsStavesAndTheirStarts)
         for (int first = 0; first < table.count;) {
             const int last = page.SystemEndOf(first);
             staves.push_back(last - first + 1);
-            for (int s = first; s <= last; ++s)
-                EXPECT_NEAR(table.records[static_cast<std::size_t>(s)].xStart,
-                            table.records[static_cast<std::size_t>(first)].xStart, 2 * u)
+            for (int s = first; s <= last; ++s) {
+                const TStaveRecord& stave = table.records[static_cast<std::size_t>(s)];
+                EXPECT_NEAR(stave.xStart, table.records[static_cast<std::size_t>(first)].xStart, 2 * u)
                     << what << ", stave " << s;
+                // Engraved at 21 rows between lines, turned by less than a degree.
+                EXPECT_NEAR(stave.lineDistance, 21, 2) << what << ", stave " << s;
+                for (int p = 0; p < stave.pointCount; ++p)
+                    for (std::size_t line = 0; line + 1 < 5; ++line) {
+                        const TStavePoint& point = stave.points[static_cast<std::size_t>(p)];
+                        EXPECT_NEAR(point.y[line + 1] - point.y[line], 21, 2)
+                            << what << ", stave " << s << ", line " << line << " at x " << point.x;
+                    }
+            }
             first = last + 1;
         }
         EXPECT_EQ(staves, c.staves) << what;
