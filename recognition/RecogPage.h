@@ -585,6 +585,10 @@ private:
     // The rows of the rectangle (clipped to the page) whose columns hold no ink.
     int CountInkGapRows(int left, int top, int right, int bottom);
     int ClassifyStaveCandidate(int k, int i, int a, TBarlineRecord& entry, bool single);
+    // Whether a filled note head hangs on the line [x, x2) that crosses the current stave from y1 to y5: a solid
+    // blob touching the line at the top line on its right (a stem going down) or at the bottom line on its left (a
+    // stem going up). A barline has no head at either end.
+    bool HeadAtLineEnd(int x, int x2, int y1, int y5);
     // Above 192 dpi: the ink around a line of the current stave's run k, [x, x2) wide, tells it from a stem or a
     // symbol; the kind, 1 for a line that stands out too little, or 0.
     int CheckLineSurroundings(int k, int x, int x2, int y1, int y5, int kind, bool single);
