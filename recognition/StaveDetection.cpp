@@ -123,11 +123,13 @@ int CRecogPage::FindStaves()
         // Thin lines on a turned page break into short pieces on every row; the page is levelled first.
         const double fall = EstimatePageFall();
         int found = 0;
-        if (fall != 0.0) {
+        if (fall != 0.0)
             found = DetectStavesLevelled(fall, *table);
-            if (found == -2)
-                return 0;
-        } else {
+        // The page as it is, when it is level or when its levelled copy gave no stave: the skew estimate of a page
+        // that holds little music (a short closing system) can be wrong by degrees, and the copy sheared by it
+        // breaks every line.
+        if (fall == 0.0 || found == -2 || (found >= 0 && stave.count == 0)) {
+            *table = TLongRunTable();
             if (FindLongRuns(*table) == 0)
                 return 0;
             found = DetectStaves(*table);

@@ -285,7 +285,8 @@ TEST(StaveStarts, TheStartIsFoundAcrossAClefWhoseLinesASpeckBreaks)
 // Pages engraved by another program, degraded (turned, blurred, speckled): every system keeps all its staves, each
 // of its staves starts at the system's opening line, and its five lines are evenly spaced at its line spacing. The
 // top stave of a system lost its start inside the clef when specks broke the lines there, and left the system as a
-// system of its own; the beams under the lower staves of a closing system were taken for their bottom lines.
+// system of its own; the beams under the lower staves of a closing system were taken for their bottom lines; a
+// page that holds only a short closing system, levelled by a skew estimate degrees off, lost all its staves.
 TEST(StavesOfEngravedPages, EverySystemKeepsItsStavesTheirStartsAndTheirLines)
 {
     struct TCase {
@@ -301,6 +302,7 @@ TEST(StavesOfEngravedPages, EverySystemKeepsItsStavesTheirStartsAndTheirLines)
         {"bravura-degraded", "saint-georges-sq-in-d-major-op-1-no-6-mvt1-excerpt", 1, {4, 4, 4}},
         {"leipzig-degraded", "stanford-sq-no-1-op-44-mvt1-m136-155", 1, {4, 4, 4}},
         {"leipzig", "stanford-sq-no-1-op-44-mvt1-m136-155", 1, {4, 4, 4}},
+        {"leipzig-degraded", "corelli-op3-1-mvt1-grave", 2, {3}},
     };
     for (const TCase& c : cases) {
         const std::string what = std::string(c.set) + " " + c.piece;
