@@ -75,12 +75,14 @@ CRecogPage::ELineColumn CRecogPage::LineColumnKind(const TStaveRecord& stave, in
     for (int line = 0; line < 5; ++line) {
         const int y = static_cast<int>(std::lround(StaveLineRowAt(stave, line, x)));
         int start = 0, end = 0;
-        if (!NearestInkRun(column, y, reach, start, end))
-            ++missing;
-        else if (end - start > 2 * u)
+        if (!NearestInkRun(column, y, reach, start, end)) {
+            if (++missing > 2)
+                return kNoLines;
+        } else if (end - start > 2 * u) {
             kind = kStroke;
+        }
     }
-    return missing == 0 ? kind : missing <= 2 ? kBroken : kNoLines;
+    return missing == 0 ? kind : kBroken;
 }
 
 void CRecogPage::SettleStaveEndsOnLines(TStaveRecord& stave) const
