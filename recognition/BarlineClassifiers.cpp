@@ -216,6 +216,8 @@ int CRecogPage::ClassifyStaveCandidate(int k, int i, int a, TBarlineRecord& entr
                 entry.bottom = static_cast<std::int16_t>(bottom);
                 if (i > 1 && std::abs(x - row[i - 1].left) <= u)
                     return 0;
+                if (HeadAtLineEnd(x, x + width, y1, y5))
+                    return setKind(0);
                 return setKind(code);
             }
         }
@@ -279,9 +281,48 @@ int CRecogPage::ClassifyStaveCandidate(int k, int i, int a, TBarlineRecord& entr
     // other make a run of tall columns too, but leave rows between their ends without ink.
     if ((kind & (kBarThin | kBarThick)) != 0 && CountInkGapRows(x - u / 2, y1, x2 + u / 2, y5) > sp / 4)
         return setKind(0);
+    if (HeadAtLineEnd(x, x2, y1, y5))
+        return setKind(0);
     if (m_dpi <= 192)
         return setKind(kind);
     return setKind(CheckLineSurroundings(k, x, x2, y1, y5, kind, single));
+}
+
+bool CRecogPage::HeadAtLineEnd(int x, int x2, int y1, int y5)
+{
+    const TStaveRecord& stave = *m_staveTable->CurrentRecord();
+    const int u = m_unit, sp = stave.lineDistance;
+    if (sp <= 0)
+        return false;
+    // Over rows of a line spacing around the end, a head's columns hold most of a spacing of ink; the staff lines
+    // there add at most two lines' thickness.
+    const int level = sp / 2 + 2 * std::max(1, stave.columnInk / 5);
+    const int reach = sp + sp / 2;
+    const auto blob = [&](int yEnd, bool right) {
+        TShortRect rect;
+        ShortRectSet(rect, right ? x2 : x - reach, yEnd - sp / 2 - u / 2, right ? x2 + reach : x,
+                     yEnd + sp / 2 + u / 2);
+        int mn = 0, mx = 0, mean = 0;
+        const int n = ProjectColumnsClipped(rect, mn, mx, mean);
+        if (n <= 0 || mx < level)
+            return false;
+        const std::span<const std::int16_t> p = Projection();
+        // The columns from the line outwards: the blob must touch the line (within a unit) and be half a spacing
+        // wide at the level.
+        int run = 0, start = -1;
+        for (int d = 0; d < n; ++d) {
+            const int c = right ? d : n - 1 - d;
+            if (p[static_cast<std::size_t>(c)] >= level) {
+                if (start < 0)
+                    start = d;
+                ++run;
+            } else if (start >= 0) {
+                break;
+            }
+        }
+        return start >= 0 && start <= u && 2 * run >= sp;
+    };
+    return blob(y1, true) || blob(y5, false);
 }
 
 int CRecogPage::CheckLineSurroundings(int k, int x, int x2, int y1, int y5, int kind, bool single)

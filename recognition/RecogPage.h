@@ -162,6 +162,10 @@ public:
     void RefineCandidate(TStaveCandidate& candidate);
     static void ClusterLineEnds(TStaveCandidate& candidate, int side, int unit);
     int TrimStaveLines(TStaveCandidate& candidate, bool fill) const;
+    // The rows between line i of a candidate and the line below it, at the middle of the shorter of the two; the
+    // median of these gaps over the candidate's lines (0 without two lines).
+    static int LineGap(const TStaveCandidate& candidate, int i);
+    static int MedianLineGap(const TStaveCandidate& candidate);
     void ExtendLinePolylines(TStaveCandidate& candidate, int type, int side) const;
     // endIndex 0: the first point, 2: the last point. True when the end moved.
     bool FollowLineEnd(TLineProbe& probe, int endIndex, int type) const;
@@ -183,7 +187,8 @@ public:
     void SettleStaveEndsOnLines(TStaveRecord& stave) const;
     // What the five lines of a stave do in one column.
     enum class ELineColumn {
-        None,    // some line has no ink there
+        None,    // three or more lines have no ink there
+        Broken,  // one or two lines have no ink there (a line broken by a speck of paper, or where it ends)
         Stroke,  // every line has ink there, some of it taller than a line (a stroke crossing them)
         Lines,   // every line passes as a thin run
     };
@@ -580,6 +585,10 @@ private:
     // The rows of the rectangle (clipped to the page) whose columns hold no ink.
     int CountInkGapRows(int left, int top, int right, int bottom);
     int ClassifyStaveCandidate(int k, int i, int a, TBarlineRecord& entry, bool single);
+    // Whether a filled note head hangs on the line [x, x2) that crosses the current stave from y1 to y5: a solid
+    // blob touching the line at the top line on its right (a stem going down) or at the bottom line on its left (a
+    // stem going up). A barline has no head at either end.
+    bool HeadAtLineEnd(int x, int x2, int y1, int y5);
     // Above 192 dpi: the ink around a line of the current stave's run k, [x, x2) wide, tells it from a stem or a
     // symbol; the kind, 1 for a line that stands out too little, or 0.
     int CheckLineSurroundings(int k, int x, int x2, int y1, int y5, int kind, bool single);

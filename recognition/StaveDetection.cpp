@@ -123,11 +123,13 @@ int CRecogPage::FindStaves()
         // Thin lines on a turned page break into short pieces on every row; the page is levelled first.
         const double fall = EstimatePageFall();
         int found = 0;
-        if (fall != 0.0) {
+        if (fall != 0.0)
             found = DetectStavesLevelled(fall, *table);
-            if (found == -2)
-                return 0;
-        } else {
+        // The page as it is, when it is level or when its levelled copy gave no stave: the skew estimate of a page
+        // that holds little music (a short closing system) can be wrong by degrees, and the copy sheared by it
+        // breaks every line.
+        if (fall == 0.0 || found == -2 || (found >= 0 && stave.count == 0)) {
+            *table = TLongRunTable();
             if (FindLongRuns(*table) == 0)
                 return 0;
             found = DetectStaves(*table);
@@ -448,7 +450,11 @@ bool CRecogPage::StoreStave(TStaveTable& table, const TStaveCandidate& c)
         return false;
     const int u = m_unit;
     *record = TStaveRecord();
-    record->lineDistance = c.lineDistance;
+    // The spacing found while the lines were gathered counts every line taken then (a beam beside the stave
+    // among them); the five lines kept say it better when the two differ by more than an eighth.
+    const int spacing = MedianLineGap(c);
+    record->lineDistance = spacing > 0 && 8 * std::abs(spacing - c.lineDistance) > spacing
+                               ? static_cast<std::int16_t>(spacing) : c.lineDistance;
     const int xs = c.left1.count > c.left2.count ? c.left1.x : c.left2.x;
     const int xe = c.right1.count > c.right2.count ? c.right1.x : c.right2.x;
     int n = 0;
@@ -479,7 +485,7 @@ bool CRecogPage::StoreStave(TStaveTable& table, const TStaveCandidate& c)
 
     if (xe - xs < m_geometry.width / 8)
         return false;
-    const int closest = std::min((c.lineDistance + 1) / 2, 2 * u);
+    const int closest = std::min((record->lineDistance + 1) / 2, 2 * u);
     for (int i = 0; i <= h; ++i)
         for (std::size_t line = 0; line + 1 < 5; ++line)
             if (p[static_cast<std::size_t>(i)].y[line + 1] - p[static_cast<std::size_t>(i)].y[line] < closest)

@@ -17,6 +17,7 @@ std::size_t At(int i)
 }
 
 constexpr auto kNoLines = CRecogPage::ELineColumn::None;
+constexpr auto kBroken = CRecogPage::ELineColumn::Broken;
 constexpr auto kStroke = CRecogPage::ELineColumn::Stroke;
 constexpr auto kLines = CRecogPage::ELineColumn::Lines;
 
@@ -70,15 +71,18 @@ CRecogPage::ELineColumn CRecogPage::LineColumnKind(const TStaveRecord& stave, in
     // How far a line's ink may lie from its row: half a unit of error in the row and half of a thick line.
     const int reach = std::max(u / 2, 1) + 1;
     ELineColumn kind = kLines;
+    int missing = 0;
     for (int line = 0; line < 5; ++line) {
         const int y = static_cast<int>(std::lround(StaveLineRowAt(stave, line, x)));
         int start = 0, end = 0;
-        if (!NearestInkRun(column, y, reach, start, end))
-            return kNoLines;
-        if (end - start > 2 * u)
+        if (!NearestInkRun(column, y, reach, start, end)) {
+            if (++missing > 2)
+                return kNoLines;
+        } else if (end - start > 2 * u) {
             kind = kStroke;
+        }
     }
-    return kind;
+    return missing == 0 ? kind : kBroken;
 }
 
 void CRecogPage::SettleStaveEndsOnLines(TStaveRecord& stave) const
@@ -105,17 +109,24 @@ void CRecogPage::SettleStaveEndsOnLines(TStaveRecord& stave) const
         return -1;
     };
     // From a column on the lines outwards (direction `step`) to the last column the lines reach together.
+    // A stroke is crossed when it touches the lines, or when only broken columns (a speck of paper on a line
+    // beside a clef, on a degraded page) lie between: a column where the lines are gone stops the walk there.
     const auto reachOut = [&](int x, int step) {
         int end = x, missed = 0;
+        bool gone = false;  // a column without the lines since `end`
         for (int c = x + step; c >= 0 && c < w; c += step) {
             const ELineColumn k = kind(c);
             if (k == kLines) {
                 end = c;
                 missed = 0;
-            } else if (k == kStroke && missed == 0 && c == end + step) {
-                end = c;  // a stroke that touches the lines: they end in it
+                gone = false;
+            } else if (k == kStroke && !gone) {
+                end = c;  // a stroke that touches the lines: they end in it, or go on past it
+                missed = 0;
             } else if (k == kStroke || ++missed > gap) {
                 break;
+            } else if (k == kNoLines) {
+                gone = true;
             }
         }
         return end;

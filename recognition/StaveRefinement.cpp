@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 void CRecogPage::RefineCandidate(TStaveCandidate& c)
 {
@@ -94,6 +95,28 @@ void CRecogPage::ClusterLineEnds(TStaveCandidate& c, int side, int unit)
     (left ? c.left2 : c.right2) = second;
 }
 
+int CRecogPage::LineGap(const TStaveCandidate& c, int i)
+{
+    const TLineSlot& upper = c.Slot(i);
+    const TLineSlot& lower = c.Slot(i + 1);
+    const auto length = [](const TLineSlot& s) { return s.Last().x - s.First().x; };
+    const TLineSlot& shorter = length(upper) <= length(lower) ? upper : lower;
+    const int x = (shorter.First().x + shorter.Last().x) / 2;
+    return LineYAt(x, lower) - LineYAt(x, upper);
+}
+
+int CRecogPage::MedianLineGap(const TStaveCandidate& c)
+{
+    std::vector<int> gaps;
+    for (int i = c.firstLine; i + 1 < c.endLine; ++i)
+        gaps.push_back(LineGap(c, i));
+    if (gaps.empty())
+        return 0;
+    std::sort(gaps.begin(), gaps.end());
+    const std::size_t n = gaps.size();
+    return n % 2 != 0 ? gaps[n / 2] : (gaps[n / 2 - 1] + gaps[n / 2]) / 2;
+}
+
 int CRecogPage::TrimStaveLines(TStaveCandidate& c, bool fill) const
 {
     const int u = m_unit, interline = c.lineDistance, h = m_geometry.height;
@@ -102,7 +125,18 @@ int CRecogPage::TrimStaveLines(TStaveCandidate& c, bool fill) const
         const TLineSlot& bottom = c.Slot(c.endLine - 1);
         const int topLength = top.Last().x - top.First().x;
         const int bottomLength = bottom.Last().x - bottom.First().x;
-        if (topLength == bottomLength && c.Lines() > 6) {
+        // The lines of a stave are evenly spaced: an end line that breaks the spacing (a beam traced beside the
+        // stave) goes first, even when it is the longer one, as a broken staff line on a speckled page is.
+        const int spacing = MedianLineGap(c);
+        const auto uneven = [&](int i) { return 4 * std::abs(LineGap(c, i) - spacing) > spacing; };
+        const bool topUneven = spacing > 0 && uneven(c.firstLine);
+        const bool bottomUneven = spacing > 0 && uneven(c.endLine - 2);
+        if (topUneven != bottomUneven) {
+            if (topUneven)
+                ++c.firstLine;
+            else
+                --c.endLine;
+        } else if (topLength == bottomLength && c.Lines() > 6) {
             ++c.firstLine;
             --c.endLine;
         } else if (topLength < bottomLength) {

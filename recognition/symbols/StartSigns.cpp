@@ -111,11 +111,30 @@ EKeyChange DecideKeyChange(int previous, int key, int cancelled)
     return EKeyChange::kLookForNaturals;
 }
 
+namespace {
+
+// The key whose accidentals are read into rects from rects[0] on, or none when a time signature is read where the
+// key would start (the stroke and bowl of the cut-time sign pass for a flat): rects[0] is then left as it was.
+int ReadKeyBeforeTime(CRecogPage& page, int mode, int clef, TShortRect* rects, const TStaveRecord& stave)
+{
+    const TShortRect keyStart = rects[0];
+    const int key = page.RecognizeKeySignature(mode, clef, rects, stave);
+    TShortRect time = keyStart;
+    if (key != 0 && page.ReadStartTimeSignature(time, stave) != 0 && time.left <= rects[0].right &&
+        time.right >= rects[0].left) {
+        rects[0] = keyStart;
+        return 0;
+    }
+    return key;
+}
+
+}  // namespace
+
 int CSymbolStages::RecognizeKeySignature(CRecogPage& page, TStaveTable& table, int, int mode, int clef,
                                          TShortRect* rects)
 {
     const TStaveRecord* stave = table.CurrentRecord();
-    return stave ? page.RecognizeKeySignature(mode, clef, rects, *stave) : 0;
+    return stave ? ReadKeyBeforeTime(page, mode, clef, rects, *stave) : 0;
 }
 
 int CSymbolStages::RecognizeStaffStartSigns(CRecogPage& page, TStaveTable& table, int s, int block,
@@ -162,19 +181,8 @@ int CSymbolStages::RecognizeStaffStartSigns(CRecogPage& page, TStaveTable& table
         rects[0] = rects[1];
         rects[0].right = rects[1].right = static_cast<std::int16_t>(rects[1].right + u);
     }
-    // 3. The new key. A time signature read where it starts is none (the stroke and bowl of the cut-time sign
-    // pass for a flat).
-    const auto readKey = [&]() {
-        const TShortRect keyStart = rects[1];
-        const int key = page.RecognizeKeySignature(0, slot.clef, &rects[1], stave);
-        TShortRect time = keyStart;
-        if (key != 0 && page.ReadStartTimeSignature(time, stave) != 0 && time.left <= rects[1].right &&
-            time.right >= rects[1].left) {
-            rects[1] = keyStart;
-            return 0;
-        }
-        return key;
-    };
+    // 3. The new key (none where a time signature is read).
+    const auto readKey = [&]() { return ReadKeyBeforeTime(page, 0, slot.clef, &rects[1], stave); };
     int f = readKey();
     // Naturals with no key after them whose last one stands tight before a note head at its height are the
     // note's own.

@@ -759,3 +759,90 @@ TEST(BarlineStaveLines, TheStackedStemsOfAKeysFlatsAreNoBarline)
     for (std::size_t b = 0; b < exported.size(); ++b)
         EXPECT_NEAR(exported[b].first, bars[b], 3 * u) << "barline " << b << ": " << DescribeExported(exported);
 }
+
+
+// Pages engraved by another program, clean and degraded: the barlines each system exports, counted per system. A
+// stem that crosses the stave from a head on its top line down to a beam, or from a beam down to a head on its
+// bottom line, stood on its stave like a barline (on degraded pages and on clean ones) and, lined up with lines
+// on the other staves, split a measure in two.
+TEST(BarlineEngravedPages, StemsWithAHeadAtOneEndSplitNoMeasure)
+{
+    struct TCase {
+        const char* set;
+        const char* piece;
+        int page;
+        std::vector<int> barlines;  // exported per system, top to bottom (the closing line of a system is none)
+    };
+    const TCase cases[] = {
+        {"leipzig-degraded", "carreno-sq-mvt4-m1-24", 3, {3, 1}},
+        {"leipzig", "carreno-sq-mvt4-m1-24", 3, {3, 1}},
+        {"leipzig", "schumann-sq-no-1-op-41-no-1-mvt2-m0-15", 1, {4, 6, 5}},
+        {"leipzig-degraded", "schumann-sq-no-1-op-41-no-1-mvt2-m0-15", 1, {4, 6, 5}},
+        {"leipzig", "moeran-sq-in-a-minor-mvt3-m0-15", 2, {4, 1}},
+        {"leipzig", "beethoven-sq-no-2-op-18-no-2-mvt2-m0-15", 1, {4, 3, 2}},
+    };
+    for (const TCase& c : cases) {
+        const std::string what = std::string(c.set) + " " + c.piece + " page " + std::to_string(c.page);
+        auto prepared = recogtest::PrepareEngravedPageAsRecognised(c.set, c.piece, c.page);
+        ASSERT_TRUE(prepared) << what;
+        CRecogPage& page = *prepared->page;
+        TStaveTable& table = page.GetStaveTable();
+        ASSERT_EQ(page.GetBarlines(table), 1) << what;
+        CTableBuilder builder;
+        builder.BuildAllSystems(table);
+        ASSERT_EQ(page.AlignSystemBarlines(table, builder), 1) << what;
+        std::vector<int> counts(builder.systems.size(), 0);
+        for (const CTableBuilder::TInsert& insert : builder.inserts)
+            if (insert.system >= 0 && insert.system < static_cast<int>(counts.size()))
+                ++counts[static_cast<std::size_t>(insert.system)];
+        EXPECT_EQ(counts, c.barlines) << what;
+    }
+}
+
+// A system of three staves split into three measures by barlines through it. In the first measure every stave has a
+// stem that crosses exactly its stave, with a filled head touching it at one end: on the top line right of the
+// stem (a stem going down) or on the bottom line left of it (a stem going up); lined up, the stems make no barline.
+// A head beside a barline a little clear of it leaves the barline a barline: only a head that touches the line
+// makes it a stem.
+TEST(BarlineStaveLines, AStemWithAHeadAtOneEndIsNoBarline)
+{
+    struct TCase {
+        const char* name;
+        bool headAtTop;  // else at the bottom
+        double clear;    // spaces between the head's edge and the line; 0: the head touches the line
+        bool barline;    // the line is a barline through the system, else a stem on each stave
+    };
+    const TCase cases[] = {
+        {"head on the top line, stem down", true, 0, false},
+        {"head on the bottom line, stem up", false, 0, false},
+        {"head clear of a barline", true, 0.4, true},
+    };
+    for (const TCase& c : cases) {
+        CPageMaker maker = CPageMaker::OneSystem(2400, 900, 300, 3, 150, 230, 3);
+        const TStaveSpec first = maker.Stave(0);
+        const double width = first.right - first.left, sp = first.interline;
+        const double at = first.left + width / 6;
+        if (c.barline)
+            maker.AddBarline(0, 2, at, 3);
+        for (int s = 0; s < 3; ++s) {
+            const TStaveSpec stave = maker.Stave(s);
+            if (!c.barline)
+                maker.AddRect(at - 1.5, stave.LineCentre(0) - 1, at + 1.5, stave.LineCentre(4) + 1);
+            // A black head is about 1.2 spaces wide: its centre a little less than half that from the line's edge.
+            const double offset = 1.5 + c.clear * sp + 0.55 * sp;
+            maker.AddHead(s, c.headAtTop ? at + offset : at - offset, c.headAtTop ? 0 : 8, 0);
+        }
+        TRecognised r{recogtest::Draw(maker), {}, {}};
+        ASSERT_NO_FATAL_FAILURE(Recognise(r));
+        const int u = r.drawn.page.page->GetUnit();
+        std::vector<double> expected;
+        if (c.barline)
+            expected.push_back(at - 1.5);
+        expected.push_back(first.left + width / 3 - 1.5);
+        expected.push_back(first.left + 2 * width / 3 - 1.5);
+        const std::vector<std::pair<int, int>> bars = Exported(r);
+        ASSERT_EQ(bars.size(), expected.size()) << c.name << ": " << DescribeExported(bars);
+        for (std::size_t b = 0; b < bars.size(); ++b)
+            EXPECT_NEAR(bars[b].first, expected[b], 3 * u) << c.name << ", barline " << b;
+    }
+}

@@ -12,6 +12,7 @@
 #include "recognition/RecogPage.h"
 #include "recognition/StaveLines.h"
 #include "recognition/symbols/ClefReader.h"
+#include "recognition/symbols/SymbolStages.h"
 #include "tests/recognition/RecognitionTestSupport.h"
 #include "tests/support/PageMaker.h"
 
@@ -695,6 +696,45 @@ TEST(KeySignatures, KeysOfPagesEngravedElsewhere)
             EXPECT_EQ(page.RecognizeKeySignature(stavePass, c.clef, rects, *stave), c.expected)
                 << what << ", stave pass " << stavePass;
         }
+    }
+}
+
+// The key at a system's start as the symbol stage reads it: a cut-time sign right after the clef, whose stroke and
+// bowl pass for a flat, is no key of one flat (a degraded viola stave read one flat for every measure of the piece);
+// a real key before a time signature is still read.
+TEST(KeySignatures, ACutTimeSignAfterTheClefIsNoFlat)
+{
+    struct TCase {
+        const char* set;
+        const char* piece;
+        int page;
+        int staveTop;  // the row of the stave's top line at the clef
+        int clef;
+        int expected;
+    };
+    const TCase cases[] = {
+        {"leipzig-degraded", "stanford-sq-no-1-op-44-mvt1-m136-155", 1, 710, 4, 0},
+        {"leipzig", "stanford-sq-no-1-op-44-mvt1-m136-155", 1, 693, 4, 0},
+        {"leipzig-degraded", "brahms-sq-no-1-op-51-no-1-mvt3-excerpt", 1, 1057, 2, 1 | 0x200},
+        {"leland", "faure-sq-op-121-mvt1-m1-24", 1, 769, 4, 1 | 0x100},
+    };
+    CSymbolStages stages;
+    for (const TCase& c : cases) {
+        const std::string what = std::string(c.set) + " " + c.piece + " stave at row " + std::to_string(c.staveTop);
+        auto prepared = recogtest::PrepareEngravedPageAsRecognised(c.set, c.piece, c.page);
+        ASSERT_TRUE(prepared.has_value()) << what;
+        CRecogPage& page = *prepared->page;
+        const TStaveRecord* stave = StaveOrFailure(page, 500, c.staveTop);
+        if (!stave)
+            continue;
+        TStaveTable& table = page.GetStaveTable();
+        table.current = static_cast<int>(stave - table.records.data());
+        CClefReader reader(page, *stave);
+        TShortRect clef;
+        ASSERT_EQ(reader.ClassifyClef(clef), c.clef) << what;
+        TShortRect rects[9];
+        rects[0] = rects[1] = clef;
+        EXPECT_EQ(stages.RecognizeKeySignature(page, table, 0, 1, c.clef, &rects[1]), c.expected) << what;
     }
 }
 

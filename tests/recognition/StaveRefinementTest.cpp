@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -451,3 +452,70 @@ TEST(StaveRefinement, ThinClosingLineSteppingAColumnEndsTheStavePastATallerStem)
 }
 
 }  // namespace
+
+namespace {
+
+// A candidate line from (x0, y0) to (x1, y1).
+TLineSlot TracedLine(int x0, int y0, int x1, int y1)
+{
+    TLineSlot slot;
+    slot.first = 0;
+    slot.end = 2;
+    slot.points[0] = {static_cast<std::int16_t>(x0), static_cast<std::int16_t>(y0)};
+    slot.points[1] = {static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1)};
+    return slot;
+}
+
+}  // namespace
+
+// Trimming a candidate of more than five lines keeps the evenly spaced five: an end line off the spacing (a beam
+// traced below or above the stave) goes even when it is the longer one, and the staff lines stay even when one of
+// them was traced short (broken by specks); without a line off the spacing the shorter end line goes.
+TEST(StaveRefinement, TrimmingKeepsTheEvenlySpacedLines)
+{
+    struct TLine {
+        int x0, y0, x1, y1;
+    };
+    struct TCase {
+        const char* name;
+        std::vector<TLine> lines;  // top to bottom
+        int keptTopRow;            // the first row of the top line kept
+    };
+    const std::vector<TCase> cases = {
+        {"two beams below, a short top line",
+         {{1054, 2604, 1379, 2604}, {921, 2626, 1775, 2626}, {142, 2647, 2386, 2647}, {142, 2668, 2386, 2668},
+          {809, 2690, 1747, 2689}, {976, 2703, 1615, 2705}, {1182, 2732, 2350, 2742}},
+         2604},
+        {"two beams below, short outer lines",
+         {{162, 2817, 2385, 2817}, {141, 2838, 2385, 2838}, {1141, 2859, 1488, 2860}, {1062, 2881, 2362, 2881},
+          {142, 2902, 1901, 2902}, {976, 2911, 1372, 2915}, {1182, 2926, 1615, 2931}},
+         2817},
+        {"a beam above, a short bottom line",
+         {{900, 388, 1700, 384}, {150, 400, 2250, 400}, {150, 421, 2250, 421}, {150, 442, 2250, 442},
+          {150, 463, 2250, 463}, {1000, 484, 1200, 484}},
+         400},
+        {"a short ledger line below, evenly spaced",
+         {{150, 400, 2250, 400}, {150, 421, 2250, 421}, {150, 442, 2250, 442}, {150, 463, 2250, 463},
+          {150, 484, 2250, 484}, {1000, 505, 1080, 505}},
+         400},
+        {"a short ledger line above, evenly spaced",
+         {{1000, 379, 1080, 379}, {150, 400, 2250, 400}, {150, 421, 2250, 421}, {150, 442, 2250, 442},
+          {150, 463, 2250, 463}, {150, 484, 2250, 484}},
+         400},
+    };
+    CRecogPage page;
+    for (const TCase& c : cases) {
+        TStaveCandidate candidate;
+        candidate.firstLine = 1;
+        candidate.endLine = static_cast<std::int16_t>(1 + c.lines.size());
+        candidate.lineDistance = 21;
+        for (std::size_t i = 0; i < c.lines.size(); ++i) {
+            const TLine& l = c.lines[i];
+            candidate.Slot(static_cast<int>(1 + i)) = TracedLine(l.x0, l.y0, l.x1, l.y1);
+        }
+        EXPECT_EQ(page.TrimStaveLines(candidate, false), 5) << c.name;
+        ASSERT_EQ(candidate.Lines(), 5) << c.name;
+        EXPECT_EQ(candidate.Slot(candidate.firstLine).First().y, c.keptTopRow) << c.name;
+        EXPECT_EQ(CRecogPage::MedianLineGap(candidate), 21) << c.name;
+    }
+}

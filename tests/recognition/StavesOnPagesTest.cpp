@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -221,5 +222,116 @@ INSTANTIATE_TEST_SUITE_P(StaveDetection, StaveStarts,
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });
+
+}  // namespace
+
+namespace {
+
+// A stave whose lines run from kStart, with a clef-like block over its top lines a little after the start (too
+// close for the lines before it to count as their start) and, in some cases, a column of paper across line 4
+// inside the block (a speck on a degraded page) or a bracket left of the lines, a few columns away.
+struct TBrokenStartCase {
+    const char* name;
+    int speckOffset;  // columns after the block's left edge of the paper column across line 4; -1: none
+    bool bracket;     // a tall stroke left of the lines, beyond a gap
+};
+
+// The walk from the lines out to the stave's start crosses the block and the speck; it does not cross a gap where
+// the lines are gone to a stroke beyond them.
+TEST(StaveStarts, TheStartIsFoundAcrossAClefWhoseLinesASpeckBreaks)
+{
+    constexpr int kStart = 400, kEnd = 2000, kTop = 300, kSpacing = 21, kThick = 3;
+    constexpr int kBlockLeft = kStart + 10, kBlockRight = kStart + 36, kBracketRight = kStart - 5;
+    const TBrokenStartCase cases[] = {
+        {"block alone", -1, false},
+        {"speck inside the block", 6, false},
+        {"speck at the block's left edge", 0, false},
+        {"block and a bracket beyond a gap", -1, true},
+        {"speck and a bracket beyond a gap", 6, true},
+    };
+    for (const TBrokenStartCase& c : cases) {
+        const auto ink = [&](int x, int y) {
+            if (c.bracket && x >= kBracketRight - 10 && x < kBracketRight && y >= kTop - 60 &&
+                y < kTop + 4 * kSpacing + 60)
+                return true;
+            if (x >= kBlockLeft && x < kBlockRight && y >= kTop - 4 && y < kTop + 2 * kSpacing + 6)
+                return true;
+            if (x < kStart || x >= kEnd)
+                return false;
+            for (int line = 0; line < 5; ++line) {
+                const int row = kTop + line * kSpacing;
+                if (y >= row && y < row + kThick)
+                    return !(line == 3 && c.speckOffset >= 0 && x == kBlockLeft + c.speckOffset);
+            }
+            return false;
+        };
+        recogtest::TPreparedPage prepared = recogtest::Prepare(recogtest::MakePage(2400, 800, 300, ink));
+        CRecogPage& page = *prepared.page;
+        ASSERT_EQ(page.FindStaves(), 1) << c.name;
+        const TStaveTable& table = page.GetStaveTable();
+        ASSERT_EQ(table.count, 1) << c.name;
+        if (!c.bracket) {
+            EXPECT_NEAR(table.records[0].xStart, kStart, 2.0) << c.name;
+            EXPECT_NEAR(table.records[0].xEnd, kEnd - 1, 2.0) << c.name;
+        }
+        // The walk alone, from the lines right of the block.
+        TStaveRecord stave = table.records[0];
+        stave.xStart = stave.points[0].x = kBlockRight + 2 * kSpacing;
+        page.SettleStaveEndsOnLines(stave);
+        EXPECT_NEAR(stave.xStart, kStart, 2.0) << c.name << ", the walk alone";
+    }
+}
+
+// Pages engraved by another program, degraded (turned, blurred, speckled): every system keeps all its staves, each
+// of its staves starts at the system's opening line, and its five lines are evenly spaced at its line spacing. The
+// top stave of a system lost its start inside the clef when specks broke the lines there, and left the system as a
+// system of its own; the beams under the lower staves of a closing system were taken for their bottom lines; a
+// page that holds only a short closing system, levelled by a skew estimate degrees off, lost all its staves.
+TEST(StavesOfEngravedPages, EverySystemKeepsItsStavesTheirStartsAndTheirLines)
+{
+    struct TCase {
+        const char* set;
+        const char* piece;
+        int page;
+        std::vector<int> staves;  // staves per system, top to bottom
+    };
+    const TCase cases[] = {
+        {"leipzig-degraded", "lusitano-allor-che-ignuda", 1, {3, 3, 3, 3}},
+        {"leipzig", "lusitano-allor-che-ignuda", 1, {3, 3, 3, 3}},
+        {"leipzig-degraded", "dvorak-sq-no-12-op-96-american-mvt2-m1-16", 1, {4, 4, 4}},
+        {"bravura-degraded", "saint-georges-sq-in-d-major-op-1-no-6-mvt1-excerpt", 1, {4, 4, 4}},
+        {"leipzig-degraded", "stanford-sq-no-1-op-44-mvt1-m136-155", 1, {4, 4, 4}},
+        {"leipzig", "stanford-sq-no-1-op-44-mvt1-m136-155", 1, {4, 4, 4}},
+        {"leipzig-degraded", "corelli-op3-1-mvt1-grave", 2, {3}},
+    };
+    for (const TCase& c : cases) {
+        const std::string what = std::string(c.set) + " " + c.piece;
+        auto prepared = recogtest::PrepareEngravedPageAsRecognised(c.set, c.piece, c.page);
+        ASSERT_TRUE(prepared) << what;
+        CRecogPage& page = *prepared->page;
+        const TStaveTable& table = page.GetStaveTable();
+        const int u = page.GetUnit();
+        std::vector<int> staves;
+        for (int first = 0; first < table.count;) {
+            const int last = page.SystemEndOf(first);
+            staves.push_back(last - first + 1);
+            for (int s = first; s <= last; ++s) {
+                const TStaveRecord& stave = table.records[static_cast<std::size_t>(s)];
+                EXPECT_NEAR(stave.xStart, table.records[static_cast<std::size_t>(first)].xStart, 2 * u)
+                    << what << ", stave " << s;
+                // Engraved at 21 rows between lines, turned by less than a degree.
+                EXPECT_NEAR(stave.lineDistance, 21, 2) << what << ", stave " << s;
+                for (int p = 0; p < stave.pointCount; ++p)
+                    for (std::size_t line = 0; line + 1 < 5; ++line) {
+                        const TStavePoint& point = stave.points[static_cast<std::size_t>(p)];
+                        EXPECT_NEAR(point.y[line + 1] - point.y[line], 21, 2)
+                            << what << ", stave " << s << ", line " << line << " at x " << point.x;
+                    }
+            }
+            first = last + 1;
+        }
+        EXPECT_EQ(staves, c.staves) << what;
+    }
+}
 
 }  // namespace
