@@ -192,6 +192,9 @@ public:
     // ink on both sides, wholly inside it, and no wider than a head and a quarter (a digit is narrower).
     bool FindBeamDigitThree(int x1, int y1, int x2, int y2, int d, const TArcStave& st, TLocRect& rect,
                             int width = 0) const;
+    // The same search for a 3 or (with `twos`) a duplet's 2: the number found, or 0.
+    int FindBeamNumber(int x1, int y1, int x2, int y2, int d, const TArcStave& st, TLocRect& rect, int width,
+                       bool twos) const;
     // Whether the columns just left and right of `r` hold no ink over its rows (two pixels at most).
     bool Isolated(const TLocRect& r) const;
     // The nearest flagged rest of `stave` before a beamed pair whose first stem stands at x, `spacing` apart from

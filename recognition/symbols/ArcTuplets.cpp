@@ -454,6 +454,12 @@ bool CArcDetector::IsTwoShape(const TLocRect& r, const TArcStave& st) const
 bool CArcDetector::FindBeamDigitThree(int x1, int y1, int x2, int y2, int d, const TArcStave& st, TLocRect& rect,
                                       int width) const
 {
+    return FindBeamNumber(x1, y1, x2, y2, d, st, rect, width, false) == 3;
+}
+
+int CArcDetector::FindBeamNumber(int x1, int y1, int x2, int y2, int d, const TArcStave& st, TLocRect& rect, int width,
+                                 bool twos) const
+{
     const int mid = (x1 + x2) / 2;
     width = width > 0 ? width : st.W;
     rect = {mid - width / 2, 0, mid - width / 2 + width, 0};
@@ -464,22 +470,24 @@ bool CArcDetector::FindBeamDigitThree(int x1, int y1, int x2, int y2, int d, con
         rect.bottom = std::min(y1, y2);
         rect.top = rect.bottom - 2 * st.S;
     }
-    // A dynamic's letter found there before (a p under the beam's first note) is no 3.
+    // A dynamic's letter found there before (a p under the beam's first note) is no number.
     const auto digitAt = [&](TLocRect& r, int direction) {
-        if (!FindDigitThree(r, direction, st, true) ||
-            (width > st.W && (!Isolated(r) || 4 * r.Width() > 5 * st.W)))
-            return false;
+        const int number =
+            twos ? FindTupletNumber(r, direction, st, true) : (FindDigitThree(r, direction, st, true) ? 3 : 0);
+        if (number == 0 || (width > st.W && (!Isolated(r) || 4 * r.Width() > 5 * st.W)))
+            return 0;
         TLocRect letter = r;
-        return !m_owner.HitsDynamicsOrPedal(letter);
+        return m_owner.HitsDynamicsOrPedal(letter) ? 0 : number;
     };
     if (width > st.W) {
         // Wide, the window holds the number only next to the beam: a space from it at most (a wider one may reach
         // a lyric's letters).
         const TLocRect window = rect;
-        return digitAt(rect, d) && (d == 1 ? rect.top - window.top : window.bottom - rect.bottom) <= st.S;
+        const int number = digitAt(rect, d);
+        return (d == 1 ? rect.top - window.top : window.bottom - rect.bottom) <= st.S ? number : 0;
     }
-    if (digitAt(rect, d))
-        return true;
+    if (const int number = digitAt(rect, d))
+        return number;
     // The number may stand beyond the stave rather than next to the beam.
     TLocRect again = rect;
     if (d == 1 && again.top < st.BottomY(mid)) {
@@ -492,7 +500,7 @@ bool CArcDetector::FindBeamDigitThree(int x1, int y1, int x2, int y2, int d, con
         again.top = again.bottom - 2 * st.S;
         return digitAt(again, d);
     }
-    return false;
+    return 0;
 }
 
 bool CArcDetector::Isolated(const TLocRect& r) const
@@ -538,8 +546,9 @@ void CArcDetector::FindBeamTuplets()
         // Over stems up the first note's head lies wholly left of its stem: the tuplet begins at the head's left
         // edge (from the head's middle the builder may find the first chord left of the tuplet).
         const int leftShift = d == 0 ? st->W : 0;
-        const auto add = [&](int x1, int x2, const TLocRect& rect) {
+        const auto add = [&](int x1, int x2, const TLocRect& rect, int number = 3) {
             auto tuplet = std::make_unique<CTriplet>();
+            tuplet->number = number;
             tuplet->direction = d == 1 ? 1 : -1;
             tuplet->staff = ClampStaff(stave);
             tuplet->SetLeftHalf({x1 - leftShift, rect.top, rect.left, rect.bottom});
@@ -557,9 +566,13 @@ void CArcDetector::FindBeamTuplets()
             const bool bracketed = std::any_of(m_tuplets.begin(), m_tuplets.end(), [&](const auto& t) {
                 return t->IsComplete() && t->staff == stave && t->box.left <= x2 && t->box.right >= x1;
             });
-            if (x2 > x1 && !bracketed && RestBefore(stave, x1, x2 - x1, *st, rest) &&
+            if (x2 <= x1 || bracketed)
+                continue;
+            if (RestBefore(stave, x1, x2 - x1, *st, rest) &&
                 FindBeamDigitThree(2 * x1 - x2, p1[1], x2, p2[1], d, *st, rect, 2 * st->W))
                 add(rest.left + leftShift, x2, rect);
+            else if (FindBeamNumber(x1, p1[1], x2, p2[1], d, *st, rect, 0, true) == 2)
+                add(x1, x2, rect, 2);  // a duplet: its 2 between the pair's stems
             continue;
         }
         // The number stands over the middle head, beside the middle stem (off the middle by a quarter of a head,
@@ -972,7 +985,8 @@ bool CArcDetector::TupletFromArc(const CArcheInfo& a)
     const int direction = a.bowsDown ? 1 : -1;
     TLocRect digit = a.bowsDown ? TLocRect{a.box.left, a.box.top - 2 * S, a.box.right, a.box.top}
                                 : TLocRect{a.box.left, a.box.bottom, a.box.right, a.box.bottom + 2 * S};
-    if (!FindDigitThree(digit, direction, m_st, true))
+    const int number = FindTupletNumber(digit, direction, m_st, true);
+    if (number == 0)
         return false;
     const int midX = (digit.left + digit.right) / 2, midY = (digit.top + digit.bottom) / 2;
     if (direction < 0 ? midY >= m_st.TopY(midX) : midY <= m_st.BottomY(midX))
@@ -987,6 +1001,7 @@ bool CArcDetector::TupletFromArc(const CArcheInfo& a)
     const int leftExt = a.box.left - a.leftEnd.x < s ? static_cast<int>(2.5 * W) : W;
     const int rightExt = a.rightEnd.x - a.box.right < s ? static_cast<int>(2.5 * W) : W;
     auto tuplet = std::make_unique<CTriplet>();
+    tuplet->number = number;
     tuplet->direction = direction;
     tuplet->staff = ClampStaff(a.staff);
     tuplet->SetLeftHalf({a.rect.left - leftExt, a.rect.top, a.box.left, a.rect.bottom});

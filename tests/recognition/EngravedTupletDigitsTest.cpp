@@ -122,6 +122,43 @@ TEST(EngravedTupletDigits, ABracketsNumberIsReadAsThreeOrTwo)
     }
 }
 
+// A duplet of two beamed eighths prints its 2 beyond the beam's middle, without a bracket (Nielsen's first
+// quartet, page 1): under the beam of a pair with stems down, over it (beyond the stave) with stems up. The same
+// search beside Stanford's three beamed eighths still answers 3.
+TEST(EngravedTupletDigits, TheNumberBesideABeamIsReadAsThreeOrTwo)
+{
+    struct TCase {
+        const char* piece;
+        int staveTop;
+        int x1, y1, x2, y2;  // the beam's ends
+        int d;               // 1: the beam at the stems' bottom ends
+        bool wide;           // the window two heads wide (an italic 3 off the middle stem)
+        int number;
+    };
+    const TCase cases[] = {
+        {"nielsen-sq-no-1-op-13-mvt3-excerpt", 1299, 1014, 1395, 1079, 1395, 1, false, 2},
+        {"nielsen-sq-no-1-op-13-mvt3-excerpt", 1939, 1187, 1956, 1252, 1956, 0, false, 2},
+        {"stanford-sq-no-1-op-44-mvt1-m136-155", 693, 1269, 772, 1359, 773, 1, true, 3},
+    };
+    for (const TCase& c : cases) {
+        const std::string name = std::string(c.piece) + " beam at " + std::to_string(c.x1);
+        auto prepared = recogtest::PrepareEngravedStaves("leipzig", c.piece, 1);
+        ASSERT_TRUE(prepared.has_value()) << name;
+        CRecogPage& page = *prepared->page;
+        const int stave = recogtest::StaveIndexAt(page, (c.x1 + c.x2) / 2, c.staveTop);
+        ASSERT_GE(stave, 0) << name << ": no stave there";
+        CArcDetector& detector = page.GetLocalizers().GetArcDetector();
+        ASSERT_TRUE(detector.SelectStave(page.GetStaveTable(), stave)) << name;
+        const TArcStave& st = detector.Current();
+        const int width = c.wide ? 2 * st.W : 0;
+        TLocRect rect;
+        EXPECT_EQ(detector.FindBeamNumber(c.x1, c.y1, c.x2, c.y2, c.d, st, rect, width, true), c.number) << name;
+        // Without twos the search is the triplets' alone.
+        EXPECT_EQ(detector.FindBeamNumber(c.x1, c.y1, c.x2, c.y2, c.d, st, rect, width, false), c.number == 3 ? 3 : 0)
+            << name;
+    }
+}
+
 // Over notes that rise, the painter slants a duplet's bracket and breaks it for the 2: each half is a thin line
 // stepping from row to row, in runs shorter than a head. The scan of the zone above the viola finds both halves
 // and joins them over the 2 into one complete duplet.
