@@ -59,9 +59,10 @@ int CLocStem::CountTremoloStrokes(const TLocRect& found, const TLocRect& tipPart
                                   thick, most);
     if (left < (3 * reach + 3) / 4)
         return 0;
-    // The tip stands clear: the rows of the last half space toward the tip have no thick ink beside the stem.
+    // The tip stands clear: the rows of the last fifth of a space toward the tip have no thick ink beside the stem
+    // (the painter stops a stem a few rows beyond its top stroke; a beam crossing the stem reaches its tip).
     const bool down = direction != 0;
-    const int tipRows = std::max(2, sp / 2);
+    const int tipRows = std::max(2, sp / 5);
     const int a = down ? tipPart.bottom - tipRows : tipPart.top;
     const int b = down ? tipPart.bottom : tipPart.top + tipRows;
     if ((down ? found.bottom > a : found.top < b))
