@@ -60,13 +60,12 @@ int CLocStem::CountTremoloStrokes(const TLocRect& found, const TLocRect& tipPart
     if (left < (3 * reach + 3) / 4)
         return 0;
     // The tip stands clear: the rows of the last fifth of a space toward the tip have no thick ink beside the stem
-    // (the painter stops a stem a few rows beyond its top stroke; a beam crossing the stem reaches its tip).
+    // (the painter stops a stem a few rows beyond its top stroke; a beam crossing the stem reaches its tip). The
+    // ink found beside the stem may reach the tip by a staff line's piece, which is thin.
     const bool down = direction != 0;
     const int tipRows = std::max(2, sp / 5);
     const int a = down ? tipPart.bottom - tipRows : tipPart.top;
     const int b = down ? tipPart.bottom : tipPart.top + tipRows;
-    if ((down ? found.bottom > a : found.top < b))
-        return 0;
     const int any = PageHeight(*image);
     if (ThickColumns(*image, stemLine.right + 1, stemLine.right + 1 + reach, a, b, thick, any) > 0 ||
         ThickColumns(*image, stemLine.left - 2, stemLine.left - 2 - reach, a, b, thick, any) > 0)
