@@ -80,14 +80,18 @@ TEST(EngravedStemMarks, StrokesAFewRowsFromTheTipAreATremolo)
     CheckStrokes("leipzig", "smyth-sq-in-e-minor-mvt1-m64-83", 2, cases);
 }
 
-// A stroke across a stem down through a staff line, well clear of the tip (Stanford's quartet in Bravura, page 2,
-// the first violin's dotted quarter): the ink found beside the stem reaches the tip only by the staff lines' pieces
-// on its way, and the stroke is still a tremolo.
+// Strokes across stems through staff lines, well clear of the tip (Stanford's quartet in Bravura, page 2, the first
+// violin's dotted quarters): the ink found beside the stem reaches the tip only by the staff lines' pieces on its
+// way, or takes in the head's top; each stroke is still one tremolo stroke.
 TEST(EngravedStemMarks, StaffLinesBesideTheStemDoNotHideAStrokesClearTip)
 {
     const TStemCase cases[] = {
         {"a stroke across a stem down, staff lines beside it down to the tip", 1255, {578, 1255, 580, 1342}, 1,
          {580, 1276, 593, 1340}, {578, 1276, 580, 1342}, 1},
+        // A stem up whose head (and its rhythm dot on the right) reaches into the rows searched: the head's columns
+        // beside the stem also hold the stroke, and the head is no second stroke.
+        {"a stroke across a stem up above its head and dot", 1255, {2273, 1267, 2275, 1343}, 0,
+         {2275, 1295, 2288, 1332}, {2273, 1267, 2275, 1332}, 1},
     };
     CheckStrokes("bravura", "stanford-sq-no-1-op-44-mvt1-m136-155", 2, cases);
 }
