@@ -16,15 +16,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # set: least notes F1 strict, paired, rests F1 paired, signs agreement, share of measures filling their time; most
 # pieces whose measure count differs from the truth's (of 31). Measured (strict, paired, rests, signs, filled,
-# pieces off): leipzig 0.887 0.887 0.934 1.000 0.880 0; bravura 0.887 0.887 0.945 1.000 0.891 0; leland 0.885
-# 0.886 0.942 1.000 0.888 1; leipzig-degraded 0.725 0.783 0.820 0.995 0.763 6; bravura-degraded 0.808 0.811 0.838
-# 0.998 0.787 1.
+# pieces off): leipzig 0.902 0.902 0.938 1.000 0.892 0; bravura 0.903 0.903 0.948 1.000 0.900 0; leland 0.900
+# 0.901 0.947 1.000 0.896 1; leipzig-degraded 0.739 0.797 0.824 0.995 0.771 6; bravura-degraded 0.823 0.826 0.842
+# 0.998 0.797 1.
 floors="
-leipzig          0.87 0.87 0.92 0.99 0.87 2
-bravura          0.87 0.87 0.93 0.99 0.87 2
-leland           0.87 0.87 0.93 0.99 0.87 3
-leipzig-degraded 0.71 0.77 0.80 0.98 0.75 8
-bravura-degraded 0.79 0.80 0.82 0.98 0.77 3
+leipzig          0.89 0.89 0.92 0.99 0.88 2
+bravura          0.89 0.89 0.93 0.99 0.88 2
+leland           0.88 0.88 0.93 0.99 0.88 3
+leipzig-degraded 0.72 0.78 0.80 0.98 0.76 8
+bravura-degraded 0.81 0.81 0.82 0.98 0.78 3
 "
 
 mode=""
