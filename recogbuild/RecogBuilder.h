@@ -189,8 +189,9 @@ public:
                                    CArpeggioChunk* above) override;
     // A jump sign of `kind` on the barline nearest to R's middle; a segno or coda the barline has is not doubled.
     CJumpChunk* CreateJump(int k, const TShortRect& rect, int kind) override;
-    // A triplet bracket over R, kept inside the measure that holds the larger share of it.
-    CTupletChunkData* CreateTuplet(int k, const TShortRect& rect) override;
+    // A tuplet bracket over R printing `number` (3: a triplet, 2: a duplet), kept inside the measure that holds the
+    // larger share of it.
+    CTupletChunkData* CreateTuplet(int k, const TShortRect& rect, int number) override;
     // A tie between the notes at the arc's ends (or, across a line break, from or to one of them); true when it
     // was made.
     bool CreateTie(int k, TRecogPoint a, TRecogPoint b, const TShortRect& box, bool up);

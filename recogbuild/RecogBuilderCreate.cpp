@@ -328,7 +328,7 @@ bool CRecogBuilder::MeasuresAt(int k, std::int32_t a1, std::int32_t a2, TMeasure
     return true;
 }
 
-CTupletChunkData* CRecogBuilder::CreateTuplet(int k, const TShortRect& rect)
+CTupletChunkData* CRecogBuilder::CreateTuplet(int k, const TShortRect& rect, int number)
 {
     TMeasureSpan span;
     if (!m_insertMode || !MeasuresAt(k, ToUnits(rect.left), ToUnits(rect.right), span))
@@ -352,7 +352,10 @@ CTupletChunkData* CRecogBuilder::CreateTuplet(int k, const TShortRect& rect)
     CTupletChunkData* tuplet = CreateTupletWithUndo(*m_transaction, measure, p1, measure, p2);
     if (!tuplet)
         return nullptr;
-    tuplet->SetRatio(3, 2, "3");
+    if (number == 2)
+        tuplet->SetRatio(2, 3, FormatTupletText(2, 3));
+    else
+        tuplet->SetRatio(3, 2, FormatTupletText(3, 2));
     if (rect.top > rect.bottom) {
         tuplet->SetEndpoint(0, kTupletBelowWord);
         tuplet->SetEndpoint(1, kTupletBelowWord);

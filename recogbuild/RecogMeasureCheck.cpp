@@ -206,6 +206,7 @@ public:
         std::vector<TChange> changes;
         if (options.impliedTuplets)
             AddTuplets(changes);
+        AddDottedRuns(changes);
         AddGraces(changes);
         AddCodes(changes);
         AddDots(changes);
@@ -293,6 +294,70 @@ private:
             ++groups;
         }
         if (groups > 1)
+            changes.push_back(std::move(all));
+    }
+
+    // A run of two or more stems of one voice with one value, each dotted, none in a tuplet. Under one beam, dotted
+    // notes of one value do not follow each other (a beam's dotted rhythm alternates long and short): the dots are
+    // staccato dots or specks read as rhythm dots, and the run loses them. Unbeamed, they are the dotted notes of
+    // a triplet whose 3 is not printed (a dotted quarter in such a triplet lasts a quarter, as tremolo notes are
+    // written three in the time of two), tried only when nothing cheaper fills the measure. Each run is one change,
+    // every unbeamed run of the measure at once another.
+    void AddDottedRuns(std::vector<TChange>& changes) const
+    {
+        TChange all;
+        all.kind = EChange::kTuplet;
+        all.cost = 4;
+        int runs = 0;
+        for (int slot = 0; slot < kSlots; ++slot) {
+            std::vector<int> run;
+            const auto close = [&] {
+                const CBeamChunkData* beam = run.empty() ? nullptr : StemAt(run.front())->GetBeam();
+                const bool oneBeam = beam && std::all_of(run.begin(), run.end(),
+                                                         [&](int i) { return StemAt(i)->GetBeam() == beam; });
+                if (run.size() >= 2 && oneBeam) {
+                    TChange change;
+                    change.kind = EChange::kDot;
+                    change.cost = 3;
+                    change.code = 0;
+                    for (int i : run) {
+                        const CDurationChunk& chunk = *m_chunks[static_cast<std::size_t>(i)].chunk;
+                        TChunkState s = m_chunks[static_cast<std::size_t>(i)].read;
+                        s.ticks = Rescaled(chunk, s.ticks, chunk.GetDurationCode(), 0);
+                        change.states.emplace_back(i, s);
+                    }
+                    changes.push_back(std::move(change));
+                } else if (run.size() >= 2) {
+                    TChange one;
+                    one.kind = EChange::kTuplet;
+                    one.cost = 4;
+                    for (int i : run) {
+                        TChunkState s = m_chunks[static_cast<std::size_t>(i)].read;
+                        s.ticks = s.ticks * 2 / 3;
+                        one.states.emplace_back(i, s);
+                        one.group.push_back(i);
+                    }
+                    one.group.push_back(-1);
+                    all.states.insert(all.states.end(), one.states.begin(), one.states.end());
+                    all.group.insert(all.group.end(), one.group.begin(), one.group.end());
+                    changes.push_back(std::move(one));
+                    ++runs;
+                }
+                run.clear();
+            };
+            for (std::size_t i = 0; i < m_chunks.size(); ++i) {
+                if (m_chunks[i].read.slot != slot)
+                    continue;
+                const CStemChunk* stem = m_chunks[i].chunk->AsStem();
+                const bool dotted = stem && stem->GetDots() == 1 && stem->GetTupletCount() == 0;
+                if (!dotted || (!run.empty() && StemAt(run.front())->GetDurationCode() != stem->GetDurationCode()))
+                    close();
+                if (dotted)
+                    run.push_back(static_cast<int>(i));
+            }
+            close();
+        }
+        if (runs > 1)
             changes.push_back(std::move(all));
     }
 

@@ -5,6 +5,9 @@
 // of a whole measure or longer counts as the whole measure). Where a measure does not add up, the readings that
 // the page's ink allows are tried, from the cheapest:
 // - a tuplet over a group of three stems joined by one beam (only with the "Implied" option: no 3 is printed);
+// - every dot less on a run of dotted stems of one value under one beam (no beamed rhythm runs so);
+// - a tuplet over a run of unbeamed dotted stems of one value, tried after every cheaper reading (tremolo notes
+//   written as dotted notes three in the time of two print no 3 either; with or without "Implied");
 // - a grace reading of a chord whose heads are clearly smaller than the measure's other heads;
 // - one flag more or less on a flagged stem that no beam joins;
 // - one dot less (a staccato dot or a thickened line read as a rhythm dot);

@@ -164,7 +164,8 @@ public:
         return nullptr;
     }
     virtual CJumpChunk* CreateJump(int /*k*/, const TShortRect& /*rect*/, int /*kind*/) { return nullptr; }
-    virtual CTupletChunkData* CreateTuplet(int /*k*/, const TShortRect& /*rect*/) { return nullptr; }
+    // A tuplet whose bracket prints `number`: 3 (three in the time of two) or 2 (two in the time of three).
+    virtual CTupletChunkData* CreateTuplet(int /*k*/, const TShortRect& /*rect*/, int /*number*/) { return nullptr; }
     virtual bool CreateTieOrSlur(int /*k*/, TRecogPoint /*a*/, TRecogPoint /*b*/, const TShortRect& /*box*/,
         bool /*up*/, bool /*slurAllowed*/, int& /*kind*/)
     {

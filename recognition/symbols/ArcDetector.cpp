@@ -178,6 +178,9 @@ void CArcDetector::ScanZone(const TLocRect& zone)
                     m_minLeg = m_st.W / 2;
                 RouteSegment({s, y, e, y}, topDown);
             } else if (ink) {
+                // A row's piece of a slanted line, a quarter of a head long and more, may be a tuplet bracket's.
+                if (topDown && m_options.triplets && 4 * (e - s) > m_st.W && IsFreeSegment({s, y, e, y}))
+                    FindTupletBracket({s, y, e, y}, true);
                 e = ShortRunEnd(e, y);
                 if (e - s > MinShortSegment())
                     RouteShortSegment({s, y, e, y}, topDown);

@@ -110,11 +110,12 @@ struct CEnding {
     bool rightHook = false;
 };
 
-// A tuplet of 3: the two halves of its bracket, left and right of the number. An empty half is not found yet; the
-// tuplet is complete with both.
+// A tuplet of 3 (or a duplet, its bracket printing a 2): the two halves of its bracket, left and right of the
+// number. An empty half is not found yet; the tuplet is complete with both.
 struct CTriplet {
     int direction = 0;  // +1 below its notes (the number below), -1 above; 0 until set
     int staff = 0;
+    int number = 3;  // the number printed: 3, or 2 for two notes in the time of three
     TLocRect box;
     TLocRect leftHalf;
     TLocRect rightHalf;
@@ -191,6 +192,9 @@ public:
     // ink on both sides, wholly inside it, and no wider than a head and a quarter (a digit is narrower).
     bool FindBeamDigitThree(int x1, int y1, int x2, int y2, int d, const TArcStave& st, TLocRect& rect,
                             int width = 0) const;
+    // The same search for a 3 or (with `twos`) a duplet's 2: the number found, or 0.
+    int FindBeamNumber(int x1, int y1, int x2, int y2, int d, const TArcStave& st, TLocRect& rect, int width,
+                       bool twos) const;
     // Whether the columns just left and right of `r` hold no ink over its rows (two pixels at most).
     bool Isolated(const TLocRect& r) const;
     // The nearest flagged rest of `stave` before a beamed pair whose first stem stands at x, `spacing` apart from
@@ -203,14 +207,24 @@ public:
     bool FindDigitThree(TLocRect& rect, int direction, const TArcStave& stave, bool refine) const;
     // FindDigitThree on the window as it is, without looking at its pieces of ink one by one.
     bool ReadDigitThree(TLocRect& rect, int direction, const TArcStave& stave, bool refine) const;
+    // The number a bracket prints, as FindDigitThree looks for a 3: 3, 2 (a duplet's), or 0 for neither.
+    int FindTupletNumber(TLocRect& rect, int direction, const TArcStave& stave, bool refine) const;
+    // The window shrunk to the digit's ink, rows and then columns, and its size that of a digit; false otherwise.
+    bool DigitBox(TLocRect& rect, int direction, const TArcStave& stave, bool refine) const;
+    // The shapes of a 3 (three strokes open on the left) and of a 2 (a bowl, a diagonal and a foot) in a digit's
+    // box.
+    bool IsThreeShape(const TLocRect& rect, const TArcStave& stave) const;
+    bool IsTwoShape(const TLocRect& rect, const TArcStave& stave) const;
     // A top-down run outside the stave band is offered as a tuplet bracket or one half of it (never stops the
-    // routing).
-    void FindTupletBracket(const TLocRect& segment);
-    bool BuildTupletBracket(const TLocRect& segment);
+    // routing). A `piece` (a run too short for a segment) is a row's part of a slanted bracket line.
+    void FindTupletBracket(const TLocRect& segment, bool piece = false);
+    bool BuildTupletBracket(const TLocRect& segment, bool piece = false);
     // Lengthens the segment along its thin line at both ends; `bridge` steps over small white pieces; `top` (may
     // be null) receives the highest row reached, `endRows` (may be null) the rows of the line at its left and its
-    // right end where it stepped to another row on the way (else the segment's top).
-    void ExtendSegment(TLocRect& segment, bool bridge, int* top = nullptr, int* endRows = nullptr) const;
+    // right end where it stepped to another row on the way (else the segment's top; with `rowsReached` the rows
+    // reached at the ends whatever the way).
+    void ExtendSegment(TLocRect& segment, bool bridge, int* top = nullptr, int* endRows = nullptr,
+                       bool rowsReached = false) const;
     // A short flat arc with a 3 inside its curve becomes a tuplet: true then (also when a tuplet already covers
     // it), and the arc is not kept.
     bool TupletFromArc(const CArcheInfo& arc);
@@ -228,6 +242,8 @@ public:
     bool IsMergedArc(const CArcheInfo& arc);
 
 private:
+    // The window read as a 3 or (with `twos`) a 2: the number, or 0.
+    int ReadTupletNumber(TLocRect& rect, int direction, const TArcStave& stave, bool refine, bool twos) const;
     // A leg follower: its direction and whether it is a tracer of the outer builders.
     struct TLeg {
         bool up = false;

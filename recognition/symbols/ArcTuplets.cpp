@@ -1,4 +1,5 @@
-// Tuplets of 3: the printed digit's tests and the tuplets derived from beams over three stems.
+// Tuplets of 3, and duplets whose bracket prints a 2: the printed digit's tests, the brackets, and the tuplets
+// derived from beams over three stems.
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -93,6 +94,24 @@ TLocRect LargestInkPiece(const CRunImage& image, TLocRect window)
     return pieces > 1 ? best : TLocRect{};
 }
 
+// Whether some inner column of `r` holds more than `space` pixels of ink more than a neighbour: an upright stroke
+// (a stem, a 4's or a 1's upright), which no 3 or 2 has.
+bool HasVerticalStroke(const CRunImage& image, const TLocRect& r, int space)
+{
+    const int w = r.Width();
+    if (w <= 2)
+        return false;
+    std::vector<int> cols(static_cast<std::size_t>(w));
+    for (int i = 0; i < w; ++i)
+        cols[static_cast<std::size_t>(i)] = stempixels::ColumnInk(image, r.left + i, r.top, r.bottom);
+    for (int i = 1; i + 1 < w; ++i) {
+        const int c = cols[static_cast<std::size_t>(i)];
+        if (c - cols[static_cast<std::size_t>(i - 1)] > space || c - cols[static_cast<std::size_t>(i + 1)] > space)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void CTriplet::SetLeftHalf(const TLocRect& half)
@@ -145,6 +164,32 @@ bool CArcDetector::FindDigitThree(TLocRect& r, int direction, const TArcStave& s
 }
 
 bool CArcDetector::ReadDigitThree(TLocRect& r, int direction, const TArcStave& st, bool refine) const
+{
+    return ReadTupletNumber(r, direction, st, refine, false) == 3;
+}
+
+int CArcDetector::FindTupletNumber(TLocRect& r, int direction, const TArcStave& st, bool refine) const
+{
+    const TLocRect window = r;
+    if (const int number = ReadTupletNumber(r, direction, st, refine, true))
+        return number;
+    TLocRect piece = LargestInkPiece(Image(), window);
+    const int number = piece.IsEmpty() ? 0 : ReadTupletNumber(piece, direction, st, refine, true);
+    if (number)
+        r = piece;
+    return number;
+}
+
+int CArcDetector::ReadTupletNumber(TLocRect& r, int direction, const TArcStave& st, bool refine, bool twos) const
+{
+    if (!DigitBox(r, direction, st, refine))
+        return 0;
+    if (IsThreeShape(r, st))
+        return 3;
+    return twos && IsTwoShape(r, st) ? 2 : 0;
+}
+
+bool CArcDetector::DigitBox(TLocRect& r, int direction, const TArcStave& st, bool refine) const
 {
     const CRunImage& image = Image();
     const int pageH = PageHeight();
@@ -226,8 +271,15 @@ bool CArcDetector::ReadDigitThree(TLocRect& r, int direction, const TArcStave& s
             ++r.right;
     // 6. Size.
     const int w = r.Width(), h = r.Height();
-    if (w > 2 * st.W || h > 3 * st.S || w <= st.W / 2)
-        return false;
+    return w <= 2 * st.W && h <= 3 * st.S && w > st.W / 2;
+}
+
+bool CArcDetector::IsThreeShape(const TLocRect& r, const TArcStave& st) const
+{
+    const CRunImage& image = Image();
+    const int pageH = PageHeight();
+    const int w = r.Width(), h = r.Height();
+    const auto rowInk = [&](int y) { return stempixels::RowInk(image, y, r.left, r.right); };
     // 7. Three horizontal strokes.
     std::vector<int> rows(static_cast<std::size_t>(h));
     for (int i = 0; i < h; ++i)
@@ -318,23 +370,95 @@ bool CArcDetector::ReadDigitThree(TLocRect& r, int direction, const TArcStave& s
     if (!closedRight(peaks[0], peaks[1]) || !closedRight(peaks[1], peaks[2]))
         return false;
     // 9. No vertical stroke.
-    if (w > 2) {
-        std::vector<int> cols(static_cast<std::size_t>(w));
-        for (int i = 0; i < w; ++i)
-            cols[static_cast<std::size_t>(i)] = colInk(r.left + i);
-        for (int i = 1; i + 1 < w; ++i) {
-            const int c = cols[static_cast<std::size_t>(i)];
-            if (c - cols[static_cast<std::size_t>(i - 1)] > st.S || c - cols[static_cast<std::size_t>(i + 1)] > st.S)
-                return false;
+    return !HasVerticalStroke(image, r, st.S);
+}
+
+bool CArcDetector::IsTwoShape(const TLocRect& r, const TArcStave& st) const
+{
+    const CRunImage& image = Image();
+    const int w = r.Width(), h = r.Height();
+    if (h < 6)
+        return false;
+    std::vector<int> rows(static_cast<std::size_t>(h));
+    for (int i = 0; i < h; ++i)
+        rows[static_cast<std::size_t>(i)] = stempixels::RowInk(image, r.top + i, r.left, r.right);
+    const auto row = [&](int i) { return rows[static_cast<std::size_t>(i)]; };
+    // The foot: a stroke across the box in its lowest rows.
+    const int footFrom = (7 * h) / 10;
+    int foot = footFrom;
+    for (int i = footFrom; i < h; ++i)
+        foot = row(i) > row(foot) ? i : foot;
+    if (row(foot) < 0.65 * w)
+        return false;
+    // A line running on beyond the box on both sides (a beam, a staff line) is no foot.
+    const stempixels::TRun footRun = stempixels::RowRun(image, r.left, r.top + foot);
+    if (footRun.ink && footRun.start < r.left && footRun.end > r.right)
+        return false;
+    // The diagonal: the rows below the middle hold a narrow stroke only (a 3's lower bowl, a 4's or a z's bar
+    // reach across), which runs down to the left (a stem stands upright). Above them a bold 2's ball may stand.
+    const auto inkMiddle = [&](int y) {
+        long sum = 0;
+        int count = 0;
+        for (int x = r.left; x < r.right; ++x)
+            if (Ink(x, y)) {
+                sum += x;
+                ++count;
+            }
+        return count > 0 ? static_cast<double>(sum) / count : 0.0;
+    };
+    const int upper = h / 2, lower = (7 * h) / 10;
+    for (int i = upper; i <= lower; ++i)
+        if (row(i) > 0.45 * w || row(i) == 0)
+            return false;
+    if (inkMiddle(r.top + upper) - inkMiddle(r.top + lower) < 0.1 * w)
+        return false;
+    // The bowl: some row of the upper part crosses both of its sides, ink, paper, ink (a 1, a 7 or a z has one
+    // stroke there).
+    const auto runsOn = [&](int y) {
+        int runs = 0, widestGap = 0;
+        for (int x = r.left; x < r.right;) {
+            const stempixels::TRun run = stempixels::RowRun(image, x, y);
+            const int end = std::min(std::max(run.end, x + 1), r.right);
+            if (run.ink && end - x >= 2)
+                ++runs;
+            else if (runs > 0 && end < r.right)
+                widestGap = std::max(widestGap, end - x);
+            x = end;
         }
+        return std::pair{runs, widestGap};
+    };
+    bool bowl = false;
+    for (int i = 1; i < (9 * h) / 20 && !bowl; ++i) {
+        const auto [runs, gap] = runsOn(r.top + i);
+        bowl = runs >= 2 && gap >= 0.15 * w;
     }
-    return true;
+    if (!bowl)
+        return false;
+    // Open on the left below the bowl, and on the right above the foot, where the diagonal crosses the box (a 3,
+    // a 5 or an 8 is closed on one of these sides).
+    const auto white = [&](int y, bool fromLeft, double share) {
+        const stempixels::TRun run = stempixels::RowRun(image, fromLeft ? r.left : r.right - 1, y);
+        const int reach = fromLeft ? run.end - r.left : r.right - run.start;
+        return !run.ink && reach >= share * w;
+    };
+    bool openLeft = false, openRight = false;
+    for (int i = (3 * h) / 10; i < (3 * h) / 5 && !openLeft; ++i)
+        openLeft = white(r.top + i, true, 0.5);
+    for (int i = h / 2; i < foot && !openRight; ++i)
+        openRight = white(r.top + i, false, 0.4);
+    return openLeft && openRight && !HasVerticalStroke(image, r, st.S);
 }
 
 // A printed 3 beyond a beam over the stretch from x1 to x2 (the beam's line at its ends y1, y2 there), on the
 // side `d` of the beam (1 below); its window into `rect`.
 bool CArcDetector::FindBeamDigitThree(int x1, int y1, int x2, int y2, int d, const TArcStave& st, TLocRect& rect,
                                       int width) const
+{
+    return FindBeamNumber(x1, y1, x2, y2, d, st, rect, width, false) == 3;
+}
+
+int CArcDetector::FindBeamNumber(int x1, int y1, int x2, int y2, int d, const TArcStave& st, TLocRect& rect, int width,
+                                 bool twos) const
 {
     const int mid = (x1 + x2) / 2;
     width = width > 0 ? width : st.W;
@@ -346,22 +470,24 @@ bool CArcDetector::FindBeamDigitThree(int x1, int y1, int x2, int y2, int d, con
         rect.bottom = std::min(y1, y2);
         rect.top = rect.bottom - 2 * st.S;
     }
-    // A dynamic's letter found there before (a p under the beam's first note) is no 3.
+    // A dynamic's letter found there before (a p under the beam's first note) is no number.
     const auto digitAt = [&](TLocRect& r, int direction) {
-        if (!FindDigitThree(r, direction, st, true) ||
-            (width > st.W && (!Isolated(r) || 4 * r.Width() > 5 * st.W)))
-            return false;
+        const int number =
+            twos ? FindTupletNumber(r, direction, st, true) : (FindDigitThree(r, direction, st, true) ? 3 : 0);
+        if (number == 0 || (width > st.W && (!Isolated(r) || 4 * r.Width() > 5 * st.W)))
+            return 0;
         TLocRect letter = r;
-        return !m_owner.HitsDynamicsOrPedal(letter);
+        return m_owner.HitsDynamicsOrPedal(letter) ? 0 : number;
     };
     if (width > st.W) {
         // Wide, the window holds the number only next to the beam: a space from it at most (a wider one may reach
         // a lyric's letters).
         const TLocRect window = rect;
-        return digitAt(rect, d) && (d == 1 ? rect.top - window.top : window.bottom - rect.bottom) <= st.S;
+        const int number = digitAt(rect, d);
+        return (d == 1 ? rect.top - window.top : window.bottom - rect.bottom) <= st.S ? number : 0;
     }
-    if (digitAt(rect, d))
-        return true;
+    if (const int number = digitAt(rect, d))
+        return number;
     // The number may stand beyond the stave rather than next to the beam.
     TLocRect again = rect;
     if (d == 1 && again.top < st.BottomY(mid)) {
@@ -374,7 +500,7 @@ bool CArcDetector::FindBeamDigitThree(int x1, int y1, int x2, int y2, int d, con
         again.top = again.bottom - 2 * st.S;
         return digitAt(again, d);
     }
-    return false;
+    return 0;
 }
 
 bool CArcDetector::Isolated(const TLocRect& r) const
@@ -420,8 +546,9 @@ void CArcDetector::FindBeamTuplets()
         // Over stems up the first note's head lies wholly left of its stem: the tuplet begins at the head's left
         // edge (from the head's middle the builder may find the first chord left of the tuplet).
         const int leftShift = d == 0 ? st->W : 0;
-        const auto add = [&](int x1, int x2, const TLocRect& rect) {
+        const auto add = [&](int x1, int x2, const TLocRect& rect, int number = 3) {
             auto tuplet = std::make_unique<CTriplet>();
+            tuplet->number = number;
             tuplet->direction = d == 1 ? 1 : -1;
             tuplet->staff = ClampStaff(stave);
             tuplet->SetLeftHalf({x1 - leftShift, rect.top, rect.left, rect.bottom});
@@ -439,9 +566,13 @@ void CArcDetector::FindBeamTuplets()
             const bool bracketed = std::any_of(m_tuplets.begin(), m_tuplets.end(), [&](const auto& t) {
                 return t->IsComplete() && t->staff == stave && t->box.left <= x2 && t->box.right >= x1;
             });
-            if (x2 > x1 && !bracketed && RestBefore(stave, x1, x2 - x1, *st, rest) &&
+            if (x2 <= x1 || bracketed)
+                continue;
+            if (RestBefore(stave, x1, x2 - x1, *st, rest) &&
                 FindBeamDigitThree(2 * x1 - x2, p1[1], x2, p2[1], d, *st, rect, 2 * st->W))
                 add(rest.left + leftShift, x2, rect);
+            else if (FindBeamNumber(x1, p1[1], x2, p2[1], d, *st, rect, 0, true) == 2)
+                add(x1, x2, rect, 2);  // a duplet: its 2 between the pair's stems
             continue;
         }
         // The number stands over the middle head, beside the middle stem (off the middle by a quarter of a head,
@@ -497,7 +628,7 @@ void CArcDetector::ExportTuplet(const CTriplet& t, IRecogPageBuilder& builder, i
     // A tuplet below its notes goes out with top and bottom exchanged.
     const TLocRect rect = t.direction > 0 ? TLocRect{left, t.box.bottom, t.box.right, t.box.top - h / 2}
                                           : TLocRect{left, t.box.top, t.box.right, t.box.bottom + h / 2};
-    builder.CreateTuplet(cursor, rect.ToShort());
+    builder.CreateTuplet(cursor, rect.ToShort(), t.number);
 }
 
 // ---- brackets ----
@@ -526,7 +657,7 @@ TLocRect CTriplet::GetGapRect(int w) const
     return r;
 }
 
-void CArcDetector::ExtendSegment(TLocRect& seg, bool bridge, int* top, int* endRows) const
+void CArcDetector::ExtendSegment(TLocRect& seg, bool bridge, int* top, int* endRows, bool rowsReached) const
 {
     const int thin = 2 * m_st.L / 5 + 2;
     int highest = seg.top;
@@ -586,29 +717,38 @@ void CArcDetector::ExtendSegment(TLocRect& seg, bool bridge, int* top, int* endR
         }
         // The line's row at the end: the segment's own unless the line stepped to another.
         if (endRows)
-            endRows[side] = stepped ? y : seg.top;
+            endRows[side] = stepped || rowsReached ? y : seg.top;
     }
     if (top)
         *top = highest;
 }
 
-void CArcDetector::FindTupletBracket(const TLocRect& segment)
+void CArcDetector::FindTupletBracket(const TLocRect& segment, bool piece)
 {
     const int mid = (segment.left + segment.right) / 2;
     if (segment.top < m_st.TopY(mid) || segment.top > m_st.BottomY(mid))
-        BuildTupletBracket(segment);
+        BuildTupletBracket(segment, piece);
 }
 
-bool CArcDetector::BuildTupletBracket(const TLocRect& segment)
+bool CArcDetector::BuildTupletBracket(const TLocRect& segment, bool piece)
 {
     const int W = m_st.W, S = m_st.S;
-    if (segment.Width() < W)
+    if (segment.Width() < W && !piece)
+        return false;
+    // A piece of a slanted line lies inside a half found from another piece of it already.
+    const TLocRect row{segment.left, segment.top, segment.right, segment.top + 1};
+    if (piece && std::any_of(m_tuplets.begin(), m_tuplets.end(), [&](const auto& t) {
+            return LocRectsIntersect(t->leftHalf, row) || LocRectsIntersect(t->rightHalf, row);
+        }))
         return false;
     TLocRect seg = segment;
     int endRows[2] = {seg.top, seg.top};
     // Followed over a short gap on its row (a pixel or two flipped to paper), so that a piece beyond it too short
-    // for a segment of its own still brings its hook.
-    ExtendSegment(seg, true, nullptr, endRows);
+    // for a segment of its own still brings its hook. A piece of a slanted line is followed from row to row, and
+    // its hooks are looked for on the rows its ends reach; the line must be a head long.
+    ExtendSegment(seg, true, nullptr, endRows, piece);
+    if (seg.Width() < W || (piece && std::abs(endRows[0] - endRows[1]) < 2))
+        return false;
     const int y = seg.top;
     const int edge = static_cast<int>(0.3 * W);
     // A hook: the longest part of the vertical runs through the line's row at that end (the row the line was
@@ -686,7 +826,8 @@ bool CArcDetector::BuildTupletBracket(const TLocRect& segment)
         m_tuplets.push_back(std::move(tuplet));
         return true;
     }
-    if (sideL != sideR)
+    // A slanted bracket is broken for its number: a piece of one is a half with one hook.
+    if (sideL != sideR || piece)
         return false;
     const int mid = (seg.left + seg.right) / 2;
     TLocRect digit{mid - W / 2, 0, mid - W / 2 + W, 0};
@@ -698,7 +839,8 @@ bool CArcDetector::BuildTupletBracket(const TLocRect& segment)
         digit.bottom = std::min(y - m_st.L / 5 + 2, y);
     }
     tuplet->direction = sideL < 0 ? -1 : 1;
-    const bool inside = FindDigitThree(digit, tuplet->direction, m_st, true);
+    int number = FindTupletNumber(digit, tuplet->direction, m_st, true);
+    const bool inside = number != 0;
     if (!inside) {
         // The program's own pages print the number outside an unbroken bracket, on the side away from the
         // hooks: its foot half a space over the line (a bracket above the notes) or its baseline two spaces
@@ -711,9 +853,11 @@ bool CArcDetector::BuildTupletBracket(const TLocRect& segment)
             digit.top = y + m_st.L / 5 + 2;
             digit.bottom = y + 3 * S;
         }
-        if (!FindDigitThree(digit, tuplet->direction, m_st, true))
+        number = FindTupletNumber(digit, tuplet->direction, m_st, true);
+        if (number == 0)
             return false;
     }
+    tuplet->number = number;
     // A number outside the bracket is taken into the halves' rows, so that the tuplet's box holds its whole sign
     // (a tuplet found again from the beam under it then overlaps it).
     TLocRect span = extended(sideL, g);
@@ -735,7 +879,8 @@ bool CArcDetector::MergeTuplet(CTriplet& e, const CTriplet& n) const
     const TArcStave& stave = st ? *st : m_st;
     const int midE = (e.box.top + e.box.bottom) / 2, midN = (n.box.top + n.box.bottom) / 2;
     const int gap = std::max(e.box.left, n.box.left) - std::min(e.box.right, n.box.right);
-    if (std::abs(midE - midN) > 2 * stave.T || gap >= 3 * stave.W)
+    // The halves of a slanted bracket (over notes rising or falling) lie up to a staff space apart.
+    if (std::abs(midE - midN) > std::max(2 * stave.T, stave.S) || gap >= 3 * stave.W)
         return false;
     const bool eRightOnly = e.leftHalf.IsEmpty() && !e.rightHalf.IsEmpty();
     const bool eLeftOnly = !e.leftHalf.IsEmpty() && e.rightHalf.IsEmpty();
@@ -750,8 +895,10 @@ bool CArcDetector::MergeTuplet(CTriplet& e, const CTriplet& n) const
     else
         return false;
     TLocRect gapRect = e.GetGapRect(0);
-    if (m_image && FindDigitThree(gapRect, e.direction, stave, false))
+    if (const int number = m_image ? FindTupletNumber(gapRect, e.direction, stave, false) : 0) {
+        e.number = number;
         return true;
+    }
     // No number between them: the tuplet keeps the half it had.
     e = before;
     return false;
@@ -805,8 +952,10 @@ void CArcDetector::CompleteTuplets()
             CTriplet probe = *t;
             const int width = hasLeft ? cand.left - half.right : half.left - cand.right;
             TLocRect gap = probe.GetGapRect(width);
-            if (gap.IsEmpty() || !FindDigitThree(gap, t->direction, *st, false))
+            const int number = gap.IsEmpty() ? 0 : FindTupletNumber(gap, t->direction, *st, false);
+            if (number == 0)
                 continue;
+            probe.number = number;
             const int inner = hasLeft ? half.right : cand.right;
             const int outer = hasLeft ? cand.left : half.left;
             const int dl = gap.left - inner, dr = outer - gap.right;
@@ -836,7 +985,8 @@ bool CArcDetector::TupletFromArc(const CArcheInfo& a)
     const int direction = a.bowsDown ? 1 : -1;
     TLocRect digit = a.bowsDown ? TLocRect{a.box.left, a.box.top - 2 * S, a.box.right, a.box.top}
                                 : TLocRect{a.box.left, a.box.bottom, a.box.right, a.box.bottom + 2 * S};
-    if (!FindDigitThree(digit, direction, m_st, true))
+    const int number = FindTupletNumber(digit, direction, m_st, true);
+    if (number == 0)
         return false;
     const int midX = (digit.left + digit.right) / 2, midY = (digit.top + digit.bottom) / 2;
     if (direction < 0 ? midY >= m_st.TopY(midX) : midY <= m_st.BottomY(midX))
@@ -851,6 +1001,7 @@ bool CArcDetector::TupletFromArc(const CArcheInfo& a)
     const int leftExt = a.box.left - a.leftEnd.x < s ? static_cast<int>(2.5 * W) : W;
     const int rightExt = a.rightEnd.x - a.box.right < s ? static_cast<int>(2.5 * W) : W;
     auto tuplet = std::make_unique<CTriplet>();
+    tuplet->number = number;
     tuplet->direction = direction;
     tuplet->staff = ClampStaff(a.staff);
     tuplet->SetLeftHalf({a.rect.left - leftExt, a.rect.top, a.box.left, a.rect.bottom});

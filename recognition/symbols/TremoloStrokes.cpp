@@ -12,33 +12,30 @@ using namespace stempixels;
 
 namespace {
 
-// The longest ink run of column x that meets rows [a, b).
-int LongestInkRun(const CRunImage& image, int x, int a, int b)
+// Whether some ink run of column x that meets rows [a, b) is `thick` to `most` rows long.
+bool HasInkRun(const CRunImage& image, int x, int a, int b, int thick, int most)
 {
-    int longest = 0;
     for (int y = std::max(a, 0); y < b;) {
         const TRun run = ColumnRun(image, x, y);
         if (run.end <= y)
             break;
-        if (run.ink)
-            longest = std::max(longest, run.Length());
+        if (run.ink && run.Length() >= thick && run.Length() <= most)
+            return true;
         y = run.end;
     }
-    return longest;
+    return false;
 }
 
-// Columns from `from` to `to` (exclusive, either way) whose longest ink run meeting rows [a, b) is `thick` to
-// `most` rows long.
+// Columns from `from` to `to` (exclusive, either way) with an ink run meeting rows [a, b) that is `thick` to `most`
+// rows long: a stroke's column counts also where the head below or above it reaches into the rows.
 int ThickColumns(const CRunImage& image, int from, int to, int a, int b, int thick, int most)
 {
     const int width = PageWidth(image);
     const int step = to >= from ? 1 : -1;
     int count = 0;
     for (int x = from; x != to; x += step)
-        if (x >= 0 && x < width) {
-            const int run = LongestInkRun(image, x, a, b);
-            count += run >= thick && run <= most ? 1 : 0;
-        }
+        if (x >= 0 && x < width)
+            count += HasInkRun(image, x, a, b, thick, most) ? 1 : 0;
     return count;
 }
 
@@ -59,25 +56,26 @@ int CLocStem::CountTremoloStrokes(const TLocRect& found, const TLocRect& tipPart
                                   thick, most);
     if (left < (3 * reach + 3) / 4)
         return 0;
-    // The tip stands clear: the rows of the last half space toward the tip have no thick ink beside the stem.
+    // The tip stands clear: the rows of the last fifth of a space toward the tip have no thick ink beside the stem
+    // (the painter stops a stem a few rows beyond its top stroke; a beam crossing the stem reaches its tip). The
+    // ink found beside the stem may reach the tip by a staff line's piece, which is thin.
     const bool down = direction != 0;
-    const int tipRows = std::max(2, sp / 2);
+    const int tipRows = std::max(2, sp / 5);
     const int a = down ? tipPart.bottom - tipRows : tipPart.top;
     const int b = down ? tipPart.bottom : tipPart.top + tipRows;
-    if ((down ? found.bottom > a : found.top < b))
-        return 0;
     const int any = PageHeight(*image);
     if (ThickColumns(*image, stemLine.right + 1, stemLine.right + 1 + reach, a, b, thick, any) > 0 ||
         ThickColumns(*image, stemLine.left - 2, stemLine.left - 2 - reach, a, b, thick, any) > 0)
         return 0;
-    // One thick run for each bar in the column half the reach left of the stem, between the heads and the tip.
+    // One thick run for each bar in the column half the reach left of the stem, between the heads and the tip (a
+    // head reaching into those rows is thicker).
     const int x = stemLine.left - 2 - reach / 2;
     int bars = 0;
     for (int y = std::max(tipPart.top, 0); x >= 0 && y < tipPart.bottom;) {
         const TRun run = ColumnRun(*image, x, y);
         if (run.end <= y)
             break;
-        if (run.ink && run.Length() >= thick)
+        if (run.ink && run.Length() >= thick && run.Length() <= most)
             ++bars;
         y = run.end;
     }

@@ -404,9 +404,9 @@ TEST(RecogBuilderCreate, TupletsStayInTheMeasureHoldingMostOfThem)
         StavePage page({1000});
         for (int x : c.rests)
             page.builder.CreateRest(0, x, 4, 0, Rect(x - 10, 430, x + 10, 450));
-        EXPECT_EQ(page.builder.CreateTuplet(0, Rect(c.left, 360, c.right, 380)), nullptr) << "outside insert mode";
+        EXPECT_EQ(page.builder.CreateTuplet(0, Rect(c.left, 360, c.right, 380), 3), nullptr) << "outside insert mode";
         page.builder.SetInsertMode(true);
-        CTupletChunkData* tuplet = page.builder.CreateTuplet(0, Rect(c.left, 360, c.right, 380));
+        CTupletChunkData* tuplet = page.builder.CreateTuplet(0, Rect(c.left, 360, c.right, 380), 3);
         ASSERT_NE(tuplet, nullptr) << c.left;
         EXPECT_EQ(tuplet->GetBeginMarker()->GetMeasure(), page.Measure(c.column)) << c.left;
         EXPECT_EQ(tuplet->GetEndMarker()->GetMeasure(), page.Measure(c.column)) << c.left;
@@ -417,10 +417,21 @@ TEST(RecogBuilderCreate, TupletsStayInTheMeasureHoldingMostOfThem)
     }
     StavePage page;
     page.builder.SetInsertMode(true);
-    CTupletChunkData* below = page.builder.CreateTuplet(0, Rect(400, 520, 800, 500));
+    CTupletChunkData* below = page.builder.CreateTuplet(0, Rect(400, 520, 800, 500), 3);
     ASSERT_NE(below, nullptr);
     EXPECT_EQ(below->GetParam(0), 0x87FFA00) << "a bracket read upside down stands below";
     EXPECT_EQ(below->GetParam(1), 0x87FFA00);
+}
+
+// A bracket printing a 2 is a duplet: two notes in the time of three, shown as "2".
+TEST(RecogBuilderCreate, ABracketPrintingTwoIsADuplet)
+{
+    StavePage page({1000});
+    page.builder.SetInsertMode(true);
+    CTupletChunkData* duplet = page.builder.CreateTuplet(0, Rect(400, 360, 800, 380), 2);
+    ASSERT_NE(duplet, nullptr);
+    EXPECT_EQ(std::make_pair(duplet->GetActual(), duplet->GetNormal()), std::make_pair(2, 3));
+    EXPECT_EQ(duplet->GetText(), "2");
 }
 
 // Ties between the notes at an arc's ends; an arc over one note ties it across the line break on the side its
@@ -572,9 +583,9 @@ TEST(RecogBuilderCreate, TheStagesReachTheOperationsThroughTheInterface)
     stages.SetStemLength(0, stem, true, Rect(600, 400, 602, 440));
     CRestChunk* rest = stages.CreateRest(0, 1500, 4, 0, Rect(1490, 430, 1510, 450));
     ASSERT_NE(rest, nullptr);
-    EXPECT_EQ(stages.CreateTuplet(0, Rect(500, 360, 700, 380)), nullptr);
+    EXPECT_EQ(stages.CreateTuplet(0, Rect(500, 360, 700, 380), 3), nullptr);
     stages.SetInsertMode(true);
-    EXPECT_NE(stages.CreateTuplet(0, Rect(500, 360, 700, 380)), nullptr);
+    EXPECT_NE(stages.CreateTuplet(0, Rect(500, 360, 700, 380), 3), nullptr);
     stages.SetInsertMode(false);
     stages.SetMeasureAttribute(0, Rect(1400, 380, 1600, 420), 3);
     EXPECT_EQ(page.Grid().GetSystem(1)->GetMeasureCount(), 3);

@@ -145,10 +145,10 @@ public:
         kind = made;
         return true;
     }
-    // Logs "tuplet LEFT TOP RIGHT BOTTOM".
-    CTupletChunkData* CreateTuplet(int, const TShortRect& r) override
+    // Logs "tuplet LEFT TOP RIGHT BOTTOM", and " of 2" after a duplet's.
+    CTupletChunkData* CreateTuplet(int, const TShortRect& r, int number) override
     {
-        m_log.push_back("tuplet " + Rect(r));
+        m_log.push_back("tuplet " + Rect(r) + (number == 3 ? "" : " of " + std::to_string(number)));
         return nullptr;
     }
     void MarkBarlineSides(int, const TShortRect& r, bool left, bool right, int number) override
