@@ -16,15 +16,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # set: least notes F1 strict, paired, rests F1 paired, signs agreement, share of measures filling their time; most
 # pieces whose measure count differs from the truth's (of 31). Measured (strict, paired, rests, signs, filled,
-# pieces off): leipzig 0.898 0.898 0.946 1.000 0.885 0; bravura 0.894 0.894 0.952 1.000 0.894 0; leland 0.893
-# 0.894 0.953 1.000 0.892 1; leipzig-degraded 0.792 0.792 0.821 0.997 0.778 0; bravura-degraded 0.819 0.819 0.842
-# 0.998 0.795 0.
+# pieces off): leipzig 0.912 0.912 0.950 1.000 0.898 0; bravura 0.911 0.911 0.955 1.000 0.903 0; leland 0.908
+# 0.909 0.959 1.000 0.900 1; leipzig-degraded 0.805 0.805 0.825 0.997 0.785 0; bravura-degraded 0.833 0.833 0.846
+# 0.998 0.805 0.
 floors="
-leipzig          0.88 0.88 0.93 0.99 0.87 2
-bravura          0.88 0.88 0.94 0.99 0.88 2
-leland           0.88 0.88 0.94 0.99 0.88 3
-leipzig-degraded 0.78 0.78 0.81 0.98 0.76 2
-bravura-degraded 0.80 0.80 0.83 0.98 0.78 2
+leipzig          0.90 0.90 0.94 0.99 0.88 1
+bravura          0.90 0.90 0.94 0.99 0.89 1
+leland           0.89 0.89 0.94 0.99 0.89 2
+leipzig-degraded 0.79 0.79 0.81 0.98 0.77 2
+bravura-degraded 0.82 0.82 0.83 0.98 0.79 2
 "
 
 mode=""
