@@ -49,11 +49,12 @@ CMidi::~CMidi()
     CObjectArena::ReleaseOwner(m_eventArena);
 }
 
-void CMidi::TakeEventsFromHeap()
+void CMidi::KeepEventsByTrack()
 {
-    // Events made in the arena so far keep it until they go.
+    // Events made in the model's arena so far keep it until they go.
     CObjectArena::ReleaseOwner(m_eventArena);
     m_eventArena = nullptr;
+    m_eventsByTrack = true;
 }
 
 CMidiObject* CMidi::GetChild(int index) const

@@ -148,9 +148,12 @@ public:
     CMidiInstrumentList& GetInstrumentList();
     // Where the events read from a file take their memory (freed together once the model and its events are gone).
     CObjectArena* GetEventArena() const { return m_eventArena; }
-    // From now on events read into the model take their memory from the heap: for a model that frees the events
-    // of its tracks one track at a time, long before it goes itself, whose freed room then serves again.
-    void TakeEventsFromHeap();
+    // From now on the events read into the model take their memory from an arena of their track's own
+    // (CMidiTrack::GetEventArena): for a model that frees the events of its tracks one track at a time, long
+    // before it goes itself, such as the copy a conversion into notation works on. A freed track's arena goes
+    // with its events, and its blocks serve the arenas made after it (the new score's).
+    void KeepEventsByTrack();
+    bool KeepsEventsByTrack() const { return m_eventsByTrack; }
     // Refreshes the program assignments of the instrument list.
     void RefreshInstruments();
     void SendHint(std::uint32_t code, CHint* hint);
@@ -231,6 +234,7 @@ private:
     int m_fileFormat = 1;
     std::unique_ptr<CMidiInstrumentList> m_instruments;  // outlives the parts, whose events refer to it
     CObjectArena* m_eventArena;  // one reference, let go when the model goes; null: events from the heap
+    bool m_eventsByTrack = false;  // events read take the room of their track's arena
     std::vector<std::unique_ptr<CMidiPart>> m_parts;
     std::unique_ptr<IMidiPlayer> m_player;
     bool m_closing = false;

@@ -209,6 +209,17 @@ bool CMidiByteBuffer::LoadFile()
     return true;
 }
 
+void CMidiByteBuffer::TakeBytes(CMidiByteBuffer& source)
+{
+    if (&source == this)
+        return;
+    m_data = std::move(source.m_data);
+    m_size = source.m_size;
+    m_capacity = source.m_capacity;
+    m_cursor = 0;
+    source.m_cursor = source.m_size = source.m_capacity = 0;
+}
+
 bool CMidiByteBuffer::SaveToFile(bool truncate)
 {
     const QString name = QString::fromStdString(m_fileName);

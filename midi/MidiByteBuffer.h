@@ -71,6 +71,9 @@ public:
 
     // Reads the whole named file; false when it cannot be read.
     bool LoadFile();
+    // Takes over the bytes of `source` (its block and size, no copy), which is left empty; the cursor goes to the
+    // start.
+    void TakeBytes(CMidiByteBuffer& source);
     // Writes the first size bytes to the named file: replacing it (truncate) or appending to it. A replacement is
     // written beside the file and renamed over it, so a failed save leaves the old file whole.
     bool SaveToFile(bool truncate);

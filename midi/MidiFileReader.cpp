@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "midi/Midi.h"
 #include "midi/MidiEvent.h"
@@ -43,6 +44,11 @@ bool IsChunkTagCharacter(std::uint8_t c)
 
 CMidiFileReader::CMidiFileReader(std::string fileName) : CMidiByteBuffer(std::move(fileName)) {}
 
+CMidiFileReader::CMidiFileReader(CMidiByteBuffer& file) : CMidiByteBuffer(file.GetFileName()), m_inMemory(true)
+{
+    TakeBytes(file);
+}
+
 CMidiFileReader::~CMidiFileReader() = default;
 
 bool CMidiFileReader::Fail(unsigned stringId)
@@ -68,7 +74,7 @@ bool CMidiFileReader::ReadFile(CMidi* target)
     if (!target)
         return false;
     m_target = target;
-    if (!LoadFile() || GetSize() < 8)
+    if (!(m_inMemory ? Seek(0) : LoadFile()) || GetSize() < 8)
         return Fail(kFileMissing);
     std::uint8_t tag[4];
     ReadBytes(4, tag);
@@ -135,8 +141,11 @@ bool CMidiFileReader::ReadHeader()
     Seek(dataStart + static_cast<std::int32_t>(length));
     if (!ReadTrackHeaders(trackCount) || !CreateTracks(format, trackCount))
         return false;
-    for (std::size_t k = 0; k < m_cursors.size(); ++k)
+    for (std::size_t k = 0; k < m_cursors.size(); ++k) {
         m_cursors[k].target = m_targets[k];
+        if (m_target->KeepsEventsByTrack())
+            m_targets[k]->MakeEventArena();
+    }
     return ReadTracks();
 }
 
@@ -255,8 +264,17 @@ bool CMidiFileReader::ReadTracks()
         winner = leaves > 1 ? winners[1] : 0;
     }
     std::int64_t nextRank = -1;
+    // The events of a track with an arena of its own take their room there; the scope changes with the track.
+    std::optional<CObjectArena::CScope> trackRoom;
+    const CMidiTrack* roomTrack = nullptr;
     while (keys[winner] != kDone) {
         CTrackCursor& cursor = m_cursors[winner];
+        if (cursor.target != roomTrack) {
+            trackRoom.reset();
+            if (CObjectArena* arena = cursor.target->GetEventArena())
+                trackRoom.emplace(arena);
+            roomTrack = cursor.target;
+        }
         if (cursor.time < 0 || !FindCursorSystem(cursor.time, cursor)) {
             // The track's time ran out of range: it is dropped, and the drop is reported.
             SetError(kDeltaTooBig);
@@ -526,7 +544,7 @@ CMidiSystem* CMidiFileReader::FindSystem(CMidiPart* part, std::int32_t tick, CMi
     }
     CMidiSystem* system = cache ? cache : part->GetFirstSystem();
     if (!system)
-        system = part->AppendNewSystem(true);
+        system = AppendSystem(*part);
     // A system moved behind a later time signature may lie after the tick: walk back to the one holding it.
     while (system->GetStart() > tick && system->GetPrevious()) {
         system = system->GetPrevious();
@@ -551,7 +569,7 @@ CMidiSystem* CMidiFileReader::FindSystem(CMidiPart* part, std::int32_t tick, CMi
         if (!next) {
             if (part->GetSystemCount() >= kMaxSystems || m_measureCells + tracks > kMaxMeasureCells || length <= 0)
                 return nullptr;
-            next = part->AppendNewSystem(true);
+            next = AppendSystem(*part);
             m_measureCells += tracks;
         }
         system = next;
@@ -559,6 +577,13 @@ CMidiSystem* CMidiFileReader::FindSystem(CMidiPart* part, std::int32_t tick, CMi
     }
     cache = system;
     return system;
+}
+
+CMidiSystem* CMidiFileReader::AppendSystem(CMidiPart& part)
+{
+    // The new measures, one for every track, are the model's: not in the arena of the track being read.
+    const CObjectArena::CScope modelRoom(m_target->GetEventArena());
+    return part.AppendNewSystem(true);
 }
 
 CMidiSystem* CMidiFileReader::FindCursorSystem(std::int32_t tick, CTrackCursor& cursor)

@@ -38,6 +38,9 @@ public:
     static constexpr std::int64_t kMinNotePieceBudget = std::int64_t{1} << 15;
 
     explicit CMidiFileReader(std::string fileName);
+    // Reads the bytes of `file`, a whole standard MIDI file in memory, which the reader takes over (leaving
+    // `file` empty), instead of a named file.
+    explicit CMidiFileReader(CMidiByteBuffer& file);
     ~CMidiFileReader() override;
 
     // Fills `target`; false on failure, with GetMessage explaining it (possibly empty) and GetPosition where the
@@ -88,6 +91,8 @@ private:
     CMidiInstrument* GetChannelInstrument(int channel);
     // The system of the part holding the tick, appended when needed; null beyond kMaxSystems or kMaxMeasureCells.
     CMidiSystem* FindSystem(CMidiPart* part, std::int32_t tick, CMidiSystem*& cache);
+    // Appends a system to the part, its measures taking their room where the model's do.
+    CMidiSystem* AppendSystem(CMidiPart& part);
     // FindSystem for the track's next event: the bounds of the system of its last one are kept while no meta event
     // (a time signature) may have moved them.
     CMidiSystem* FindCursorSystem(std::int32_t tick, CTrackCursor& cursor);
@@ -126,6 +131,7 @@ private:
     // Counts the meta events read: a time signature among them changes the lengths and starts of systems.
     std::uint32_t m_timelineGeneration = 1;
     std::int32_t m_failurePosition = 0;
+    bool m_inMemory = false;  // the file's bytes were given: no file to load
 };
 
 // Opens a standard MIDI file as the document's MIDI model: the file is read into a new model, which replaces the

@@ -26,26 +26,32 @@ bool MeasureBeforeInQueue(const CMidiMeasure* a, const CMidiMeasure* b);
 bool GroupBefore(const CMidiNoteGroup* a, const CMidiNoteGroup* b);
 
 // A stable merge sort that stays in bounds whatever the predicate answers: elements that the predicate does not
-// separate keep their order.
+// separate keep their order. The merges go back and forth between the list and a buffer from the heap, so that the
+// list keeps its own room: a list of a model's arena would otherwise leave a block there at every sort, which the
+// arena keeps until it goes.
 template <class T, class Allocator, class Before>
 void StableMergeSort(std::vector<T, Allocator>& items, Before before)
 {
     const std::size_t n = items.size();
     if (n < 2)
         return;
-    std::vector<T, Allocator> buffer(n);
+    std::vector<T> buffer(n);
+    T* from = items.data();
+    T* to = buffer.data();
     for (std::size_t width = 1; width < n; width *= 2) {
         for (std::size_t lo = 0; lo < n; lo += 2 * width) {
             const std::size_t mid = std::min(lo + width, n);
             const std::size_t hi = std::min(lo + 2 * width, n);
             std::size_t i = lo, j = mid, k = lo;
             while (i < mid && j < hi)
-                buffer[k++] = before(items[j], items[i]) ? items[j++] : items[i++];
+                to[k++] = before(from[j], from[i]) ? from[j++] : from[i++];
             while (i < mid)
-                buffer[k++] = items[i++];
+                to[k++] = from[i++];
             while (j < hi)
-                buffer[k++] = items[j++];
+                to[k++] = from[j++];
         }
-        items.swap(buffer);
+        std::swap(from, to);
     }
+    if (from != items.data())
+        std::copy(buffer.begin(), buffer.end(), items.begin());
 }

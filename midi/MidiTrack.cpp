@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/ObjectArena.h"
 #include "midi/HeldChainEnds.h"
 #include "midi/Hint.h"
 #include "midi/Midi.h"
@@ -99,6 +100,8 @@ CMidiTrack::~CMidiTrack()
             delete end;
     }
     LinkScorePartner(nullptr);
+    // Events still held elsewhere keep the arena until they go.
+    CObjectArena::ReleaseOwner(m_eventArena);
 }
 
 CMidiObject* CMidiTrack::GetChild(int index) const
@@ -143,11 +146,24 @@ void CMidiTrack::CutTieChains()
 void CMidiTrack::FreeAllEvents()
 {
     CutTieChains();
-    // Each measure from the back: a note's end marker, behind it, goes before the note.
-    for (const auto& measure : m_measures) {
-        measure->RemoveAllEvents(true);
-        measure->ShrinkEvents();
+    {
+        // The events of the track's own arena give their references back in one step.
+        CObjectArena::CBulkRelease release(m_eventArena);
+        // Each measure from the back: a note's end marker, behind it, goes before the note.
+        for (const auto& measure : m_measures) {
+            measure->RemoveAllEvents(true);
+            measure->ShrinkEvents();
+        }
     }
+    // The arena goes now unless an event of it lives elsewhere (a piece moved to another track).
+    CObjectArena::ReleaseOwner(m_eventArena);
+    m_eventArena = nullptr;
+}
+
+void CMidiTrack::MakeEventArena()
+{
+    if (!m_eventArena)
+        m_eventArena = CObjectArena::Create();
 }
 
 CMidi* CMidiTrack::GetMidi() const

@@ -18,6 +18,7 @@ class CMidiMetaEOT;
 class CMidiPart;
 class CMidiSystem;
 class CMidiTrackEvent;
+class CObjectArena;
 class COperationTransaction;
 
 // One row of a MIDI part: its measures, one per system, in system order (owned), holding the track's events. The
@@ -65,8 +66,14 @@ public:
     CMidiMeasure* GetOrCreateMeasureAt(COperationTransaction& transaction, std::int32_t tick, bool atEnd);
     void SortAllMeasures(int kind);
     // Frees every event of the track and keeps its measures (emptied): for a model done with a track long before
-    // it goes itself, such as the copy a conversion into notation works on.
+    // it goes itself, such as the copy a conversion into notation works on. The track's own arena, if it has
+    // one, goes with its last event, and its blocks serve the arenas made after it.
     void FreeAllEvents();
+    // The arena of the track's own that the events read into it take their memory from (see
+    // CMidi::KeepEventsByTrack); null when they take it from the model's.
+    CObjectArena* GetEventArena() const { return m_eventArena; }
+    // Gives the track an arena of its own for the events read from now on, when it has none.
+    void MakeEventArena();
     // Processes the part's regeneration queue; false without a part.
     bool ProcessPendingUpdates(bool renderGroups);
 
@@ -164,6 +171,7 @@ private:
     void SendHint(std::uint32_t code) const;
 
     std::vector<std::unique_ptr<CMidiMeasure>> m_measures;
+    CObjectArena* m_eventArena = nullptr;  // one reference, let go when the events are freed or the track goes
     // The ids of the measures: an id no measure has is known absent at once (a measure inserted checks that its
     // id is free, which as a scan made adding measures quadratic).
     CObjectIdSet m_measureIds;

@@ -185,10 +185,10 @@ void CNoteChunk::SetPosition(std::int32_t word)
 {
     // A chord stays sorted and laid out after every change of its notes: a place set again leaves both as they are
     // (the conversion sets each note's place twice, once more after the accidentals before it are known).
-    const bool moved = word != m_word;
+    const std::int32_t from = m_word;
     m_word = word;
-    if (m_stem && moved)
-        m_stem->ResortNotes();
+    if (m_stem && word != from)
+        m_stem->ResortMovedNote(*this, from);
     // The notes tied to this one, both ways along the chain, sound the same pitch: they take the word too. The
     // walk stops where the word already agrees, and after at most the longest chain a tie can make.
     for (const bool forward : {true, false}) {
@@ -197,9 +197,10 @@ void CNoteChunk::SetPosition(std::int32_t word)
             note = forward ? note->GetTiedToNote() : note->GetTiedFromNote();
             if (!note || note == this || note->m_word == word)
                 break;
+            const std::int32_t old = note->m_word;
             note->m_word = word;
             if (note->m_stem)
-                note->m_stem->ResortNotes();
+                note->m_stem->ResortMovedNote(*note, old);
         }
     }
 }

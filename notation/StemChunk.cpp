@@ -194,7 +194,9 @@ CNoteChunk* CStemChunk::AddNote(std::uint32_t id, std::int32_t word)
 
 bool CStemChunk::InsertNote(std::unique_ptr<CNoteChunk> note)
 {
-    if (!note || std::any_of(m_notes.begin(), m_notes.end(), [&](const auto& own) { return own == note; }))
+    // A listed note names this stem: only such a note is looked for among the chord's.
+    if (!note || (note->GetStem() == this &&
+                  std::any_of(m_notes.begin(), m_notes.end(), [&](const auto& own) { return own == note; })))
         return false;
     note->StoreStem(this);
     // The notes stand in order of their places (every change sorts them): the new one goes after those at or
@@ -234,6 +236,38 @@ void CStemChunk::SortNotes()
 void CStemChunk::ResortNotes()
 {
     SortNotes();
+    ComputeNoteLayout();
+}
+
+void CStemChunk::ResortMovedNote(const CNoteChunk& note, std::int32_t from)
+{
+    const std::int32_t to = note.GetPosition();
+    // The chord's places with the moved note at its old one stand in order: halving finds the first note at or
+    // above `from`, and the moved note among the few at that place.
+    const auto placeOf = [&note, from](const std::unique_ptr<CNoteChunk>& own) {
+        return own.get() == &note ? from : own->GetPosition();
+    };
+    auto at = std::partition_point(m_notes.begin(), m_notes.end(),
+                                   [&](const auto& own) { return placeOf(own) < from; });
+    while (at != m_notes.end() && at->get() != &note && placeOf(*at) == from)
+        ++at;
+    if (at == m_notes.end() || at->get() != &note) {
+        ResortNotes();  // not where the order puts it: the whole chord is sorted
+        return;
+    }
+    // A stable sort keeps the note before the others at its new place when it moved up (they all stood above it)
+    // and after them when it moved down.
+    if (to > from) {
+        const auto end = std::partition_point(std::next(at), m_notes.end(),
+                                              [to](const auto& own) { return own->GetPosition() < to; });
+        std::rotate(at, std::next(at), end);
+    } else if (to < from) {
+        const auto begin = std::partition_point(m_notes.begin(), at,
+                                                [to](const auto& own) { return own->GetPosition() <= to; });
+        std::rotate(begin, at, std::next(at));
+    }
+    m_lowest = m_notes.front()->GetPosition();
+    m_highest = m_notes.back()->GetPosition();
     ComputeNoteLayout();
 }
 

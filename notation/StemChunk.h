@@ -80,6 +80,9 @@ public:
     std::unique_ptr<CNoteChunk> RemoveNote(CNoteChunk* note);
     // Sorts the notes by position word and recomputes the highest and lowest word and the head columns.
     void ResortNotes();
+    // ResortNotes after the place of one listed note changed from `from`, the others standing in order: the note
+    // moves to where a stable sort puts it, without reading the whole chord.
+    void ResortMovedNote(const CNoteChunk& note, std::int32_t from);
     CNoteChunk* GetNextNote(const CNoteChunk* note) const;
     CNoteChunk* FindNoteAtPosition(std::int32_t word) const;
     // The first note sounding the MIDI pitch (a tied note sounds as its chain's first note); null when none.

@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include <QTemporaryFile>
-
 #include "core/ObjectArena.h"
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
@@ -155,14 +153,8 @@ bool CopyMidiModel(CMidi& source, CMidi& target)
     CMidiFileWriter writer(&source);
     if (!writer.WriteToBuffer(false))
         return false;
-    QTemporaryFile file;
-    if (!file.open())
-        return false;
-    const auto size = static_cast<qint64>(writer.GetSize());
-    if (file.write(reinterpret_cast<const char*>(writer.GetData()), size) != size || !file.flush())
-        return false;
-    file.close();
-    CMidiFileReader reader(file.fileName().toStdString());
+    // The reader takes the written bytes over: the file stays in memory.
+    CMidiFileReader reader(writer);
     if (!reader.Read(&target))
         return false;
     // The copy has the measures of the music, no more and no fewer: neither the empty one that its own
@@ -187,8 +179,9 @@ CMidiToScoreSession::CMidiToScoreSession(CMidi& source, const CMidiToScoreOption
     CMidi* copy = model.get();
     m_document->SetMidi(std::move(model));
     copy->SetDocument(m_document.get());
-    // The copy's tracks are freed one by one as the conversion goes: their room serves the score.
-    copy->TakeEventsFromHeap();
+    // The copy's tracks are freed one by one as the conversion goes: each keeps its events in an arena of its own,
+    // whose blocks then serve the score's arena.
+    copy->KeepEventsByTrack();
     if (CopyMidiModel(source, *copy)) {
         m_midi = copy;
         PrepareMidiForConversion(*m_midi, m_options);

@@ -224,3 +224,121 @@ TEST(MidiEventArena, ReferencesTakenAndGivenBackTogetherComeOutExact)
         events.clear();
     }
 }
+
+namespace {
+
+int EventCount(const CMidiTrack& track)
+{
+    int count = 0;
+    for (int m = 0; m < track.GetMeasureCount(); ++m)
+        count += track.GetMeasureByIndex(m)->GetEventCount();
+    return count;
+}
+
+// What a track's own arena holds: its events, the event lists of its measures that hold any, and the list of
+// piece ids of each note held over a barline (kept by the chain's first piece).
+std::size_t ArenaObjectsOf(const CMidiTrack& track)
+{
+    std::size_t count = 0;
+    for (int m = 0; m < track.GetMeasureCount(); ++m) {
+        const CMidiMeasure& measure = *track.GetMeasureByIndex(m);
+        count += static_cast<std::size_t>(measure.GetEventCount()) + (measure.GetEventCount() > 0 ? 1 : 0);
+        for (const CMidiTrackEvent* event : measure.GetEvents()) {
+            const auto* piece = event->HasDuration() ? static_cast<const CMidiDurationEvent*>(event) : nullptr;
+            count += piece && piece->GetNextPiece() && !piece->GetPreviousPiece() ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+// A model that keeps its events by track (the copy a conversion works on): each track's events and their lists,
+// and only they, take their room from an arena of the track's own, not the measures the read makes for every
+// track; freeing a track's events lets its arena go and leaves the other tracks whole.
+TEST(MidiEventArena, EachTrackOfAModelKeepingEventsByTrackHasAnArenaOfItsEventsOnly)
+{
+    testsupport::SmallMidiFile file(96);
+    file.Meter(0, 4, 4);
+    const int first = file.AddTrack("one", 0, 0);
+    const int second = file.AddTrack("two", 1, 40);
+    for (int k = 0; k < 24; ++k)
+        file.AddNote(first, 60 + k % 12, k * 96, 90);
+    file.AddNote(second, 48, 0, 96 * 4 * 5);  // held over five barlines: its pieces are made at its note-off
+    for (int k = 0; k < 8; ++k)
+        file.AddNote(second, 55, 96 * 4 * 6 + k * 48, 40);  // systems appended while this track is read
+    const std::string path = benchmidi::WriteTemporary("parlivento-arena-by-track-test.mid", file.Bytes());
+
+    CMidi model;
+    model.KeepEventsByTrack();
+    EXPECT_EQ(model.GetEventArena(), nullptr);
+    CMidiFileReader reader(path);
+    ASSERT_TRUE(reader.Read(&model));
+    std::remove(path.c_str());
+    CMidiPart& part = *model.GetPart(0);
+    ASSERT_EQ(part.GetTrackCount(), 3);
+    for (int t = 0; t < part.GetTrackCount(); ++t) {
+        SCOPED_TRACE(t);
+        const CMidiTrack& track = *part.GetTrack(t);
+        ASSERT_NE(track.GetEventArena(), nullptr);
+        EXPECT_GT(EventCount(track), 0);
+        EXPECT_EQ(track.GetEventArena()->GetLiveCount(), ArenaObjectsOf(track))
+            << "the arena holds the track's events and their lists, and nothing else";
+    }
+    CMidiTrack& held = *TrackWithNoteAt(model, 0, 48);
+    CMidiTrack& other = *TrackWithNoteAt(model, 0, 60);
+    const int otherEvents = EventCount(other);
+    const int measures = held.GetMeasureCount();
+    held.FreeAllEvents();
+    EXPECT_EQ(held.GetEventArena(), nullptr);
+    EXPECT_EQ(EventCount(held), 0);
+    EXPECT_EQ(held.GetMeasureCount(), measures) << "the measures stay";
+    EXPECT_EQ(EventCount(other), otherEvents);
+    EXPECT_EQ(other.GetEventArena()->GetLiveCount(), ArenaObjectsOf(other));
+    EXPECT_NE(other.GetMeasureByIndex(1)->FindNoteAt(0, 64), nullptr);
+}
+
+// A note-off pairs with the open note of its channel and key whichever track it stands on: a note held over
+// barlines and ended on another track gets its pieces while that track is read, from its arena. Each track's
+// events freed in turn, the pieces stay whole until their own track frees them (the address sanitizer reports a
+// touch of freed room).
+TEST(MidiEventArena, PiecesMadeWhileAnotherTrackIsReadOutliveThatTracksEvents)
+{
+    // Format 1, 96 ticks a quarter: track 0 starts a note of key 60 on channel 0 and holds it to past its end of
+    // track; track 1 ends it at 1,200 ticks, three bars of 4/4 and an eighth later, on the same channel.
+    std::vector<std::uint8_t> bytes = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0, 96};
+    const auto addTrack = [&bytes](const std::vector<std::uint8_t>& events) {
+        bytes.insert(bytes.end(), {'M', 'T', 'r', 'k', 0, 0, 0, static_cast<std::uint8_t>(events.size())});
+        bytes.insert(bytes.end(), events.begin(), events.end());
+    };
+    addTrack({0, 0x90, 60, 100, 0x83, 0x60, 0x90, 64, 100, 0x60, 0x80, 64, 0, 0x87, 0x40, 0xFF, 0x2F, 0});
+    addTrack({0x89, 0x30, 0x80, 60, 0, 0, 0xFF, 0x2F, 0});
+    const std::string path = benchmidi::WriteTemporary("parlivento-arena-cross-track-test.mid", bytes);
+
+    CMidi model;
+    model.KeepEventsByTrack();
+    CMidiFileReader reader(path);
+    ASSERT_TRUE(reader.Read(&model)) << reader.FormatFailure();
+    std::remove(path.c_str());
+    CMidiPart& part = *model.GetPart(0);
+    ASSERT_EQ(part.GetTrackCount(), 2);
+    CMidiTrack& starts = *part.GetTrack(0);
+    CMidiTrack& ends = *part.GetTrack(1);
+    auto* note = dynamic_cast<CMidiNote*>(starts.GetMeasureByIndex(0)->FindNoteAt(0, 60));
+    ASSERT_NE(note, nullptr);
+    ASSERT_NE(note->GetNextPiece(), nullptr) << "held over barlines: a tie chain";
+    ends.FreeAllEvents();
+    EXPECT_EQ(EventCount(ends), 0);
+    // The pieces, made in the other track's arena, are whole.
+    int pieces = 0;
+    std::int64_t length = 0;
+    for (const CMidiDurationEvent* piece = note; piece; piece = piece->GetNextPiece()) {
+        ++pieces;
+        length += piece->GetLength();
+        EXPECT_EQ(piece->GetKey(), 60);
+    }
+    EXPECT_EQ(pieces, 4);
+    EXPECT_EQ(length, 1200);
+    starts.FreeAllEvents();
+    EXPECT_EQ(EventCount(starts), 0);
+}

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "core/ObjectArena.h"
+
 #include "tests/midi/MidiFixture.h"
 
 namespace {
@@ -85,6 +92,33 @@ TEST(MidiOrder, AcrossMeasuresAndInTheQueue)
     EXPECT_TRUE(MeasureBeforeInQueue(onTrack4, onTrack1)) << "the larger global track number goes first";
     EXPECT_FALSE(MeasureBeforeInQueue(onTrack1, onTrack4));
     EXPECT_TRUE(MeasureBeforeInQueue(a->GetTrack(0)->GetMeasureByIndex(2), onTrack4)) << "smaller column first";
+}
+
+// The merge sort orders as std::stable_sort does, for lists of every length from empty to past a few powers of two
+// (an odd and an even number of merge passes) with many equal keys; and the list keeps its own room (a list of an
+// arena would leave a block behind at every sort).
+TEST(MidiOrder, TheMergeSortAgreesWithTheStandardStableSortAndKeepsItsRoom)
+{
+    std::uint32_t state = 12345;
+    const auto next = [&state]() {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 16) % 7);
+    };
+    for (std::size_t size = 0; size <= 70; ++size) {
+        for (int round = 0; round < 3; ++round) {
+            TArenaVector<std::pair<int, int>> items;
+            for (std::size_t k = 0; k < size; ++k)
+                items.emplace_back(round == 2 ? static_cast<int>(size - k) / 3 : next(), static_cast<int>(k));
+            std::vector<std::pair<int, int>> expected(items.begin(), items.end());
+            const auto byKey = [](const auto& x, const auto& y) { return x.first < y.first; };
+            std::stable_sort(expected.begin(), expected.end(), byKey);
+            const auto* room = items.data();
+            StableMergeSort(items, byKey);
+            EXPECT_TRUE(std::equal(items.begin(), items.end(), expected.begin(), expected.end()))
+                << size << " items, round " << round;
+            EXPECT_EQ(items.data(), room) << size << " items";
+        }
+    }
 }
 
 TEST(MidiOrder, TheMergeSortIsStable)

@@ -318,6 +318,45 @@ TEST(Stem, AnAddedNoteStandsWhereSortingPutsIt)
     }
 }
 
+// A note of a chord moved to another place goes where a stable sort of the chord by place puts it: before the
+// notes at its new place when it moved up, after them when it moved down. Every note of a chord with repeated
+// places, moved to every place below, at, between and above the others.
+TEST(Stem, AMovedNoteStandsWhereSortingPutsIt)
+{
+    const std::vector<std::int32_t> words = {32760, 32762, 32762, 32764, 32767, 32767, 32770};
+    std::vector<std::int32_t> targets = {32750, 32761, 32763, 32766, 32769, 32780};
+    targets.insert(targets.end(), words.begin(), words.end());
+    int moves = 0;
+    for (std::size_t moved = 0; moved < words.size(); ++moved) {
+        for (const std::int32_t target : targets) {
+            ChordDocument doc;
+            auto* stem = new CStemChunk(doc.NewId(), 4, 0);
+            ASSERT_TRUE(doc.event->AddVoiceChunk(stem, 0));
+            for (const std::int32_t word : words)
+                ASSERT_NE(stem->AddNote(doc.NewId(), kOwn | word), nullptr);
+            std::vector<std::pair<std::int32_t, CNoteChunk*>> expected;
+            for (int i = 0; i < stem->GetNoteCount(); ++i)
+                expected.emplace_back(stem->GetNote(i)->GetPosition(), stem->GetNote(i));
+            CNoteChunk* note = stem->GetNote(static_cast<int>(moved));
+            expected[moved].first = kOwn | target;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            note->SetPosition(kOwn | target);
+            std::vector<CNoteChunk*> order;
+            for (int i = 0; i < stem->GetNoteCount(); ++i)
+                order.push_back(stem->GetNote(i));
+            std::vector<CNoteChunk*> sorted;
+            for (const auto& entry : expected)
+                sorted.push_back(entry.second);
+            EXPECT_EQ(order, sorted) << "note " << moved << " moved to " << target;
+            EXPECT_EQ(stem->GetLowestWord(), expected.front().first);
+            EXPECT_EQ(stem->GetHighestWord(), expected.back().first);
+            ++moves;
+        }
+    }
+    EXPECT_EQ(moves, 91);
+}
+
 // ---- marks ----
 
 TEST(Stem, DeletingTheMarksAboveKeepsTheStaccatoBelow)
