@@ -2,6 +2,7 @@
 // naturals of a key change, stacked time-signature numbers and their digits, the common- and cut-time signs.
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -655,6 +656,39 @@ TEST(KeySignatures, ATimeSignatureAfterTheKeyIsNoFurtherAccidental)
     }
 }
 
+// A stave of an engraved page prepared as the symbol stage sees it: the stave whose top line lies at row `staveTop`
+// near the clef made the current one, and its clef read; nullopt (the failure recorded) when the stave is missing
+// or its clef is not `clefType`.
+struct TEngravedStave {
+    recogtest::TPreparedPage prepared;
+    const TStaveRecord* stave = nullptr;
+    TShortRect clef{};
+};
+std::optional<TEngravedStave> EngravedStaveWithItsClef(const char* set, const char* piece, int pageNumber,
+                                                       int staveTop, int clefType)
+{
+    const std::string what = std::string(set) + " " + piece + " stave at row " + std::to_string(staveTop);
+    auto prepared = recogtest::PrepareEngravedPageAsRecognised(set, piece, pageNumber);
+    if (!prepared) {
+        ADD_FAILURE() << what << ": the page is not prepared";
+        return std::nullopt;
+    }
+    TEngravedStave found{std::move(*prepared)};
+    CRecogPage& page = *found.prepared.page;
+    found.stave = StaveOrFailure(page, 500, staveTop);
+    if (!found.stave)
+        return std::nullopt;
+    TStaveTable& table = page.GetStaveTable();
+    table.current = static_cast<int>(found.stave - table.records.data());
+    CClefReader reader(page, *found.stave);
+    const int clef = reader.ClassifyClef(found.clef);
+    if (clef != clefType) {
+        ADD_FAILURE() << what << ": clef " << clef << ", not " << clefType;
+        return std::nullopt;
+    }
+    return found;
+}
+
 // Keys at the stave starts of pages engraved elsewhere, each page turned back as the batch turns it: on a
 // speckled page a flat whose stem a speck's gap breaks at its bowl's row (the fourth flat of the bass stave) is
 // read; the 3 of a 3/4 is no second flat and the 2 of a 2/2 no second sharp: on a speckled page where no time
@@ -677,24 +711,15 @@ TEST(KeySignatures, KeysOfPagesEngravedElsewhere)
         {"leland", "faure-sq-op-121-mvt1-m1-24", 1, 769, 4, 1 | 0x100},
     };
     for (const TCase& c : cases) {
-        const std::string what = std::string(c.set) + " " + c.piece + " stave at row " + std::to_string(c.staveTop);
-        auto prepared = recogtest::PrepareEngravedPageAsRecognised(c.set, c.piece, c.page);
-        ASSERT_TRUE(prepared.has_value()) << what;
-        CRecogPage& page = *prepared->page;
-        const TStaveRecord* stave = StaveOrFailure(page, 500, c.staveTop);
-        if (!stave)
-            continue;
         // The stave is the current one, as in the symbol stage (the time-signature reader follows its lines).
-        TStaveTable& table = page.GetStaveTable();
-        table.current = static_cast<int>(stave - table.records.data());
-        CClefReader reader(page, *stave);
-        TShortRect clef;
-        ASSERT_EQ(reader.ClassifyClef(clef), c.clef) << what;
+        auto found = EngravedStaveWithItsClef(c.set, c.piece, c.page, c.staveTop, c.clef);
+        if (!found)
+            continue;
         for (int stavePass : {1, 0}) {
             TShortRect rects[9];
-            rects[0] = clef;
-            EXPECT_EQ(page.RecognizeKeySignature(stavePass, c.clef, rects, *stave), c.expected)
-                << what << ", stave pass " << stavePass;
+            rects[0] = found->clef;
+            EXPECT_EQ(found->prepared.page->RecognizeKeySignature(stavePass, c.clef, rects, *found->stave), c.expected)
+                << c.set << " " << c.piece << " stave at row " << c.staveTop << ", stave pass " << stavePass;
         }
     }
 }
@@ -720,21 +745,14 @@ TEST(KeySignatures, ACutTimeSignAfterTheClefIsNoFlat)
     };
     CSymbolStages stages;
     for (const TCase& c : cases) {
-        const std::string what = std::string(c.set) + " " + c.piece + " stave at row " + std::to_string(c.staveTop);
-        auto prepared = recogtest::PrepareEngravedPageAsRecognised(c.set, c.piece, c.page);
-        ASSERT_TRUE(prepared.has_value()) << what;
-        CRecogPage& page = *prepared->page;
-        const TStaveRecord* stave = StaveOrFailure(page, 500, c.staveTop);
-        if (!stave)
+        auto found = EngravedStaveWithItsClef(c.set, c.piece, c.page, c.staveTop, c.clef);
+        if (!found)
             continue;
-        TStaveTable& table = page.GetStaveTable();
-        table.current = static_cast<int>(stave - table.records.data());
-        CClefReader reader(page, *stave);
-        TShortRect clef;
-        ASSERT_EQ(reader.ClassifyClef(clef), c.clef) << what;
+        CRecogPage& page = *found->prepared.page;
         TShortRect rects[9];
-        rects[0] = rects[1] = clef;
-        EXPECT_EQ(stages.RecognizeKeySignature(page, table, 0, 1, c.clef, &rects[1]), c.expected) << what;
+        rects[0] = rects[1] = found->clef;
+        EXPECT_EQ(stages.RecognizeKeySignature(page, page.GetStaveTable(), 0, 1, c.clef, &rects[1]), c.expected)
+            << c.set << " " << c.piece << " stave at row " << c.staveTop;
     }
 }
 
