@@ -664,6 +664,16 @@ struct TEngravedStave {
     const TStaveRecord* stave = nullptr;
     TShortRect clef{};
 };
+// A key read at the start of a stave of an engraved page: the clef the stave must show and the key expected.
+struct TEngravedKeyCase {
+    const char* set;
+    const char* piece;
+    int page;
+    int staveTop;  // the row of the stave's top line at the clef
+    int clef;
+    int expected;
+};
+
 std::optional<TEngravedStave> EngravedStaveWithItsClef(const char* set, const char* piece, int pageNumber,
                                                        int staveTop, int clefType)
 {
@@ -696,21 +706,13 @@ std::optional<TEngravedStave> EngravedStaveWithItsClef(const char* set, const ch
 // the same key.
 TEST(KeySignatures, KeysOfPagesEngravedElsewhere)
 {
-    struct TCase {
-        const char* set;
-        const char* piece;
-        int page;
-        int staveTop;  // the row of the stave's top line at the clef
-        int clef;
-        int expected;
-    };
-    const TCase cases[] = {
+    const TEngravedKeyCase cases[] = {
         {"leipzig-degraded", "johnson-lift-every-voice-and-sing", 1, 2369, 2, 4 | 0x200},
         {"leipzig-degraded", "brahms-sq-no-1-op-51-no-1-mvt3-excerpt", 1, 1057, 2, 1 | 0x200},
         {"leipzig-degraded", "faure-sq-op-121-mvt1-m1-24", 1, 764, 4, 1 | 0x100},
         {"leland", "faure-sq-op-121-mvt1-m1-24", 1, 769, 4, 1 | 0x100},
     };
-    for (const TCase& c : cases) {
+    for (const TEngravedKeyCase& c : cases) {
         // The stave is the current one, as in the symbol stage (the time-signature reader follows its lines).
         auto found = EngravedStaveWithItsClef(c.set, c.piece, c.page, c.staveTop, c.clef);
         if (!found)
@@ -729,22 +731,14 @@ TEST(KeySignatures, KeysOfPagesEngravedElsewhere)
 // a real key before a time signature is still read.
 TEST(KeySignatures, ACutTimeSignAfterTheClefIsNoFlat)
 {
-    struct TCase {
-        const char* set;
-        const char* piece;
-        int page;
-        int staveTop;  // the row of the stave's top line at the clef
-        int clef;
-        int expected;
-    };
-    const TCase cases[] = {
+    const TEngravedKeyCase cases[] = {
         {"leipzig-degraded", "stanford-sq-no-1-op-44-mvt1-m136-155", 1, 710, 4, 0},
         {"leipzig", "stanford-sq-no-1-op-44-mvt1-m136-155", 1, 693, 4, 0},
         {"leipzig-degraded", "brahms-sq-no-1-op-51-no-1-mvt3-excerpt", 1, 1057, 2, 1 | 0x200},
         {"leland", "faure-sq-op-121-mvt1-m1-24", 1, 769, 4, 1 | 0x100},
     };
     CSymbolStages stages;
-    for (const TCase& c : cases) {
+    for (const TEngravedKeyCase& c : cases) {
         auto found = EngravedStaveWithItsClef(c.set, c.piece, c.page, c.staveTop, c.clef);
         if (!found)
             continue;
